@@ -1,0 +1,144 @@
+#include "FileUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "StrUtils.h"
+
+namespace {
+std::string ErrText(const std::string& what, const std::string& path, int err) {
+  return what + " \"" + path + "\": " + std::strerror(err);
+}
+
+std::mutex gProgramPathLock;
+std::string gProgramPath;
+}  // namespace
+
+void WriteFileAtomic(const std::string& path, std::string_view data, const TWriteOptions& options) {
+  namespace fs = std::filesystem;
+  const std::string folder = ExtractFilePath(path);
+  if (options.createFolders && !folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw EFileError("Ordner kann nicht angelegt werden \"" + folder + "\": " + ec.message());
+  }
+  std::string tmpl = path + ".tmpXXXXXX";
+  const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) throw EFileError(ErrText("Datei kann nicht geschrieben werden", path, errno));
+  auto fail = [&](const char* what, int err) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    throw EFileError(ErrText(what, path, err));
+  };
+  if (::fchmod(fd, options.mode) != 0) fail("Rechte können nicht gesetzt werden", errno);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("Datei kann nicht geschrieben werden", errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("Datei kann nicht geschrieben werden", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmpl.c_str());
+    throw EFileError(ErrText("Datei kann nicht geschrieben werden", path, err));
+  }
+  if (options.keepOld && FileExists(path)) {
+    const std::string old = ChangeFileExt(path, ".old");
+    if (old != path) {
+      // The hard link keeps the target in place until the rename replaces it.
+      ::unlink(old.c_str());
+      if (::link(path.c_str(), old.c_str()) != 0) {
+        std::error_code ec;
+        fs::copy_file(path, old, fs::copy_options::overwrite_existing, ec);
+      }
+    }
+  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmpl.c_str());
+    throw EFileError(ErrText("Datei kann nicht ersetzt werden", path, err));
+  }
+}
+
+bool TryReadWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return false;
+  }
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      return false;
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  out = std::move(data);
+  return true;
+}
+
+std::string ReadWholeFile(const std::string& path, size_t maxBytes) {
+  std::string out;
+  if (!TryReadWholeFile(path, out, maxBytes)) {
+    const int err = errno;
+    if (FileExists(path) && FileSize(path) >= 0 && static_cast<unsigned long long>(FileSize(path)) > maxBytes)
+      throw EFileError("Datei ist zu groß \"" + path + "\"");
+    throw EFileError(ErrText("Datei kann nicht gelesen werden", path, err ? err : EIO));
+  }
+  return out;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+std::string ProgramFilePath() {
+  std::lock_guard<std::mutex> lock(gProgramPathLock);
+  if (gProgramPath.empty()) {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    gProgramPath = ec ? std::string("./quovix") : p.string();
+  }
+  return gProgramPath;
+}
+
+void SetProgramFilePath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gProgramPathLock);
+  gProgramPath = path;
+}
+
+std::string ProgramFolder() { return ExtractFilePath(ProgramFilePath()); }

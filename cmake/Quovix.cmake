@@ -1,0 +1,41 @@
+# quovix_add_library(NAME DIR [DEPS ...]): one static library per source folder,
+# so a folder under construction cannot break the others.
+function(quovix_add_library name dir)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${dir})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# quovix_add_test(NAME LABEL label SOURCES ... [LIBS ...]): a GoogleTest program,
+# its cases discovered when ctest runs.
+function(quovix_add_test name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_LABEL)
+    set(A_LABEL unit)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QUOVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             QUOVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${A_LABEL})
+endfunction()
+
+# quovix_add_bench(NAME SOURCES ... [LIBS ...])
+function(quovix_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE QUOVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Every CMakeLists.txt in the immediate subfolders of the current one.
+macro(quovix_add_subdirs)
+  file(GLOB _subs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_s ${_subs})
+    if(IS_DIRECTORY ${_s} AND EXISTS ${_s}/CMakeLists.txt)
+      add_subdirectory(${_s})
+    endif()
+  endforeach()
+endmacro()

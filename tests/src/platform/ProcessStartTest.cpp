@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileUtils.h"
+#include "ProcessStart.h"
+
+namespace fs = std::filesystem;
+
+class ProcessStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "quovix_spawn_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // A program that writes its arguments, one a line, to `out`.
+  std::string Recorder(const std::string& out) {
+    const std::string path = (dir / "record args.sh").string();
+    WriteFileAtomic(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + "'\n", {.mode = 0755});
+    return path;
+  }
+  fs::path dir;
+};
+
+TEST_F(ProcessStartTest, ArgumentsReachTheProgramUnchanged) {
+  const std::string out = (dir / "argv.txt").string();
+  const std::vector<std::string> args = {"http://example.org/?a=1&b=2", "mit Leerzeichen", "\"quoted\"",
+                                         "$(touch " + (dir / "pwned").string() + ")", ";ls", ""};
+  std::vector<std::string> argv = {Recorder(out)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto r = StartProcess(argv, {.detached = false});
+  ASSERT_TRUE(r.Ok()) << r.error;
+  ASSERT_EQ(WaitProcess(r.pid), 0);
+  std::string expected;
+  for (const auto& a : args) expected += a + "\n";
+  EXPECT_EQ(ReadWholeFile(out), expected);
+  EXPECT_FALSE(fs::exists(dir / "pwned"));
+}
+
+TEST_F(ProcessStartTest, FailuresGiveTheSystemsErrorText) {
+  const std::string plain = (dir / "not-executable").string();
+  WriteFileAtomic(plain, "#!/bin/sh\n", {.mode = 0644});
+  EXPECT_EQ(StartProcess({(dir / "missing").string()}).error, std::strerror(ENOENT));
+  EXPECT_EQ(StartProcess({plain}).error, std::strerror(EACCES));
+  EXPECT_EQ(StartProcess({"quovix-no-such-program-anywhere"}).error, std::strerror(ENOENT));
+  EXPECT_FALSE(StartProcess({}).Ok());
+  EXPECT_FALSE(StartProcess({"/bin/true", std::string("a\0b", 3)}).Ok());
+}
+
+TEST_F(ProcessStartTest, InheritsNoDescriptorButTheStandardOnes) {
+  // No O_CLOEXEC on purpose; far above the descriptors the shell uses for itself.
+  const int opened = ::open((dir / "leak").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(opened, 0);
+  const int fd = ::dup2(opened, 77);
+  ::close(opened);
+  ASSERT_EQ(fd, 77);
+  const std::string script = (dir / "check.sh").string();
+  WriteFileAtomic(script, "#!/bin/sh\n[ -e /proc/$$/fd/" + std::to_string(fd) + " ] && exit 7\nexit 0\n",
+                  {.mode = 0755});
+  const auto r = StartProcess({script}, {.detached = false});
+  ::close(fd);
+  ASSERT_TRUE(r.Ok()) << r.error;
+  EXPECT_EQ(WaitProcess(r.pid), 0);
+}
+
+TEST_F(ProcessStartTest, DetachedChildRunsWithoutBeingWaitedFor) {
+  const std::string fifo = (dir / "argv.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const auto r = StartProcess({Recorder(fifo), "eins", "zwei drei"});
+  ASSERT_TRUE(r.Ok()) << r.error;
+  EXPECT_EQ(r.pid, -1);
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) break;  // time-out only when the child never writes
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  ::close(fd);
+  EXPECT_EQ(got, "eins\nzwei drei\n");
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "IniFileMediaManager.h"
+#include "OpenInBrowser.h"
+#include "SettingsTestDir.h"
+
+namespace {
+const std::string kPrefix = "Beim Versuch, die Seite im Browser zu öffnen, ist ein Fehler aufgetreten.\n\n";
+}
+
+class OpenInBrowserTest : public SettingsTestDir {
+ protected:
+  void SetUp() override {
+    SettingsTestDir::SetUp();
+    FreeIniFileMediaManager();
+    CreateIniFileMediaManager(ini);
+    SetBrowserErrorPresenter([this](const std::string& m) { shown.push_back(m); });
+  }
+  void TearDown() override {
+    SetBrowserErrorPresenter({});
+    SetBrowserProcessStarter({});
+    FreeIniFileMediaManager();
+    SettingsTestDir::TearDown();
+  }
+  void RecordStarts(std::string error = {}) {
+    SetBrowserProcessStarter([this, error](const std::vector<std::string>& argv) {
+      started.push_back(argv);
+      return error;
+    });
+  }
+  void UseBrowser(const std::string& path) {
+    IniFileMediaManager().Global().SetUseOwnBrowser(true);
+    IniFileMediaManager().Global().SetActiveBrowser(path);
+  }
+  std::vector<std::string> shown;
+  std::vector<std::vector<std::string>> started;
+};
+
+TEST_F(OpenInBrowserTest, RefusesAnythingButWebAddressesAndOwnFiles) {
+  RecordStarts();
+  for (const std::string& url : std::vector<std::string>{"", "ftp://example.org/", "javascript:alert(1)", "www.example.org", "http://", "--new-window",
+        "/etc/passwd", "file:///etc/passwd", dir + "../outside.html", "file://" + dir + "%2e%2e/x.html",
+        "data/relative.html", "http://example.org/\nzweite Zeile"}) {
+    shown.clear();
+    EXPECT_FALSE(OpenInBrowser(url)) << url;
+    ASSERT_EQ(shown.size(), 1u) << url;
+    EXPECT_EQ(shown[0].rfind(kPrefix + "Die Adresse \"" + url + "\" wird nicht geöffnet", 0), 0u) << shown[0];
+  }
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(OpenInBrowserTest, DefaultHandlerGetsTheAddressAsOneArgument) {
+  RecordStarts();
+  const std::vector<std::string> urls = {"https://example.org/a b?c=1&d=\"2\"", "HTTP://example.org/",
+                                         dir + "data/quovixtvprogramm.html",
+                                         "file://" + dir + "data/quovix%20tv.html"};
+  for (const auto& url : urls) EXPECT_TRUE(OpenInBrowser(url)) << url;
+  ASSERT_EQ(started.size(), urls.size());
+  for (size_t i = 0; i < urls.size(); ++i)
+    EXPECT_EQ(started[i], (std::vector<std::string>{"xdg-open", urls[i]}));
+  EXPECT_TRUE(shown.empty());
+
+  // "UseOwnBrowser" without a browser, or a browser without "UseOwnBrowser": still the default.
+  IniFileMediaManager().Global().SetUseOwnBrowser(true);
+  IniFileMediaManager().Global().SetActiveBrowser("   ");
+  OpenInBrowser("http://a/");
+  EXPECT_EQ(started.back()[0], "xdg-open");
+}
+
+TEST_F(OpenInBrowserTest, OwnBrowserIsStartedWithTheAddress) {
+  const std::string fifo = dir + "argv.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string browser = dir + "mein browser";
+  WriteFileAtomic(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + fifo + "'\n", {.mode = 0755});
+  UseBrowser("\"" + browser + "\"");  // as a Windows path would have been stored
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(OpenInBrowser("http://example.org/?a=1&b=$(id)"));
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) break;  // only when the browser never writes
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  ::close(fd);
+  EXPECT_EQ(got, "http://example.org/?a=1&b=$(id)\n");
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(OpenInBrowserTest, StartFailuresAreShown) {
+  UseBrowser("/nonexistent/browser");
+  EXPECT_FALSE(OpenInBrowser("https://example.org/"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], kPrefix + std::strerror(ENOENT) +
+                          "\n(Datei /nonexistent/browser, Parameter https://example.org/)");
+
+  shown.clear();
+  IniFileMediaManager().Global().SetUseOwnBrowser(false);
+  RecordStarts("Kein Programm für Webseiten");
+  EXPECT_FALSE(OpenInBrowser("https://example.org/"));
+  EXPECT_EQ(shown, (std::vector<std::string>{kPrefix + "Kein Programm für Webseiten"}));
+}

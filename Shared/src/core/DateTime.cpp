@@ -7,8 +7,6 @@
 namespace {
 constexpr int64_t kMsDay = 86400000;
 
-// Days from 0001-01-01 (proleptic Gregorian) to 1899-12-30.
-constexpr int64_t kDelta = 693594;
 
 int64_t DaysFromCivil(int y, int m, int d) {
   // Howard Hinnant's algorithm; days since 1970-01-01.

@@ -1,0 +1,110 @@
+#pragma once
+// Per-day sets of strings, e.g. which files of a day are already known.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "DateTime.h"
+#include "IntegerList.h"
+
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+class EStringListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Strings in insertion order with hashed look-up (exact letters); never sorts.
+class THashedStringListWithOutSorting {
+ public:
+  explicit THashedStringListWithOutSorting(TDuplicates duplicates = TDuplicates::dupIgnore)
+      : FDuplicates(duplicates) {}
+
+  // The index of the new entry; with dupIgnore an existing string adds nothing
+  // and the count is returned. dupError raises EStringListError.
+  int Add(std::string_view s);
+  int IndexOf(std::string_view s) const;
+  bool Contains(std::string_view s) const { return IndexOf(s) >= 0; }
+  void Delete(int index);
+  void Clear();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const std::string& operator[](int index) const { return FItems.at(static_cast<size_t>(index)); }
+  const std::vector<std::string>& Strings() const { return FItems; }
+  TDuplicates Duplicates() const { return FDuplicates; }
+
+ private:
+  void Rehash();
+  TDuplicates FDuplicates;
+  std::vector<std::string> FItems;
+  // First index of each string.
+  std::unordered_map<std::string, int> FIndex;
+};
+
+class TTVGuideValueAtDate {
+ public:
+  explicit TTVGuideValueAtDate(TDuplicates duplicates);
+  virtual ~TTVGuideValueAtDate();
+  TTVGuideValueAtDate(const TTVGuideValueAtDate&) = delete;
+  TTVGuideValueAtDate& operator=(const TTVGuideValueAtDate&) = delete;
+
+  // Every date-time argument counts by its whole day.
+  virtual int DayCount();
+  virtual TDateTime DayAt(int index);
+  // Copies, so the synchronised form can hand them out safely.
+  virtual std::vector<std::string> ValuesAt(int index);
+  virtual void AssignValuesAt(int index, const std::vector<std::string>& values);
+  virtual void Clear();
+  virtual std::unique_ptr<TTVGuideValueAtDate> Clone();
+  virtual void RemoveEmptyDays();
+  virtual bool HasDay(TDateTime day);
+  virtual int IndexOfDay(TDateTime day);
+  virtual bool Contains(std::string_view value, TDateTime day);
+  virtual void Remove(std::string_view value, TDateTime day);
+  virtual int TotalCount();
+  // A copy of the day's strings; the day is created empty when missing.
+  virtual std::vector<std::string> ValuesFor(TDateTime day);
+  virtual void Add(std::string_view value, TDateTime day);
+  virtual void AddStrings(const std::vector<std::string>& values, TDateTime day);
+
+  TDuplicates Duplicates() const { return FDuplicates; }
+
+ protected:
+  THashedStringListWithOutSorting& ListAt(int index);
+  THashedStringListWithOutSorting& ListFor(TDateTime day);
+  virtual std::unique_ptr<TTVGuideValueAtDate> MakeEmpty() const;
+  static int32_t DayNumber(TDateTime day);
+
+  TDuplicates FDuplicates;
+  // Day numbers in order of first use, each with its owned string list.
+  TIntegerList FDays;
+};
+
+// The same, every operation inside one lock, for sharing between threads.
+class TTVGuideValueAtDateSync : public TTVGuideValueAtDate {
+ public:
+  using TTVGuideValueAtDate::TTVGuideValueAtDate;
+  int DayCount() override;
+  TDateTime DayAt(int index) override;
+  std::vector<std::string> ValuesAt(int index) override;
+  void AssignValuesAt(int index, const std::vector<std::string>& values) override;
+  void Clear() override;
+  std::unique_ptr<TTVGuideValueAtDate> Clone() override;
+  void RemoveEmptyDays() override;
+  bool HasDay(TDateTime day) override;
+  int IndexOfDay(TDateTime day) override;
+  bool Contains(std::string_view value, TDateTime day) override;
+  void Remove(std::string_view value, TDateTime day) override;
+  int TotalCount() override;
+  std::vector<std::string> ValuesFor(TDateTime day) override;
+  void Add(std::string_view value, TDateTime day) override;
+  void AddStrings(const std::vector<std::string>& values, TDateTime day) override;
+
+ protected:
+  std::unique_ptr<TTVGuideValueAtDate> MakeEmpty() const override;
+
+ private:
+  std::recursive_mutex FLock;
+};

@@ -69,12 +69,21 @@ unsigned char* Bytes(char* p) { return reinterpret_cast<unsigned char*>(p); }
 
 }  // namespace
 
+namespace {
+thread_local TScopedIVSource::TSource tIVSource;
+}  // namespace
+
+TScopedIVSource::TScopedIVSource(TSource source) : previous_(std::move(tIVSource)) { tIVSource = std::move(source); }
+TScopedIVSource::~TScopedIVSource() { tIVSource = std::move(previous_); }
+
 size_t CipherStreamSize(size_t plainSize) { return kBlock * (plainSize / kBlock + 2); }
 
 std::string EncryptCipherStream(const TKryptKey& key, std::string_view head, std::string_view tail) {
   const size_t n = head.size() + tail.size();
   std::string out(CipherStreamSize(n), '\0');
-  if (RAND_bytes(Bytes(out.data()), static_cast<int>(kBlock)) != 1)
+  if (tIVSource)
+    tIVSource(Bytes(out.data()), kBlock);
+  else if (RAND_bytes(Bytes(out.data()), static_cast<int>(kBlock)) != 1)
     throw EKryptError("No random bytes for the initialisation vector");
   if (!head.empty()) std::memcpy(out.data() + kBlock, head.data(), head.size());
   if (!tail.empty()) std::memcpy(out.data() + kBlock + head.size(), tail.data(), tail.size());

@@ -7,6 +7,7 @@
 //                the last byte; chained like the others
 // A pass phrase's key is SHA-256 of its Windows-1252 bytes.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,21 @@ size_t CipherStreamSize(size_t plainSize);
 // The cipher stream of head followed by tail (two pieces so a digest can go in
 // front without copying the data twice).
 std::string EncryptCipherStream(const TKryptKey& key, std::string_view head, std::string_view tail);
+
+// While an object of this class lives, cipher streams written on the creating
+// thread take their initialisation vector from `source` instead of the random
+// generator. Only for reproducible test and demo data; the program never uses it.
+class TScopedIVSource {
+ public:
+  using TSource = std::function<void(unsigned char* iv, size_t size)>;
+  explicit TScopedIVSource(TSource source);
+  ~TScopedIVSource();
+  TScopedIVSource(const TScopedIVSource&) = delete;
+  TScopedIVSource& operator=(const TScopedIVSource&) = delete;
+
+ private:
+  TSource previous_;
+};
 
 // Decrypts `data` in place; the plain bytes are then data[16 .. 16 + plainSize).
 // BadLength: not a whole number of blocks or fewer than two; BadCount: the last

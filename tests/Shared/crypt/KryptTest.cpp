@@ -37,6 +37,28 @@ TEST(CipherStream, InitialBlockIsFreshEachTime) {
   EXPECT_NE(a, b);
 }
 
+TEST(CipherStream, ScopedIVSourceIsReproducibleAndOnlyForItsThread) {
+  const TKryptHelperPassPhrase helper(kPass);
+  std::string a = "gleich", b = "gleich", other;
+  {
+    TScopedIVSource fixed([](unsigned char* iv, size_t n) { std::fill(iv, iv + n, 0x5A); });
+    helper.Encrypt(a);
+    helper.Encrypt(b);
+    std::thread([&] {
+      other = "gleich";
+      helper.Encrypt(other);
+    }).join();
+  }
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.substr(0, 16), std::string(16, '\x5A'));
+  EXPECT_NE(other.substr(0, 16), std::string(16, '\x5A'));
+  std::string c = "gleich";
+  helper.Encrypt(c);  // the random source is back
+  EXPECT_NE(c.substr(0, 16), std::string(16, '\x5A'));
+  helper.Decrypt(a);
+  EXPECT_EQ(a, "gleich");
+}
+
 TEST(CipherStream, KeyIsSha256OfWindows1252Bytes) {
   const TKryptKey key = PassPhraseKey(kPass);
   EXPECT_EQ(HexOf(key.data(), key.size()), "8d3d63aa9b2785c05df2b19b723ed22904b352631d49c3b19eb4f5d27239e98c");

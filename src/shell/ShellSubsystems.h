@@ -1,0 +1,88 @@
+#pragma once
+// The subsystems the application object drives but that are built elsewhere.
+// Each one registers a factory here; while a factory is missing, start-up skips
+// that subsystem and the menu items that need it stay disabled.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DateTime.h"
+
+class QWidget;
+
+// The guide handler and the guide window it owns.
+class ITVGuideHandler {
+ public:
+  virtual ~ITVGuideHandler() = default;
+  // Loads channel data, prepares search and favourites.
+  virtual void Initialize() = 0;
+  // Starts loading the guide for `now`. False when nothing is to be loaded (the
+  // splash is then closed at once); otherwise the handler reports progress and
+  // closes the splash itself.
+  virtual bool StartLoading(TDateTime now) = 0;
+  virtual bool IsGuideStoreUsable() const = 0;
+  virtual void ShowGuideWindowForToday() = 0;
+  // Restored if minimised, brought to the foreground.
+  virtual void ShowGuideWindow() = 0;
+  // Topmost and at once not topmost again, then the application to the front.
+  virtual void BringGuideWindowToFront() = 0;
+  virtual void HideGuideWindow() = 0;
+  // Goes through the guide window's close query (ConfirmClose).
+  virtual void CloseGuideWindow() = 0;
+  virtual void GoToTelecast(const std::string& text, TDateTime date, TDateTime start) = 0;
+};
+
+class IReminderManager {
+ public:
+  virtual ~IReminderManager() = default;
+};
+
+class IAutoUpdate {
+ public:
+  virtual ~IAutoUpdate() = default;
+  virtual void CheckForUpdatesInteractive() = 0;
+};
+
+class IShopping {
+ public:
+  virtual ~IShopping() = default;
+  virtual void ShowSearch() = 0;
+  virtual void HideWindows() = 0;
+};
+
+// The exact-time service with its background check.
+class IExactTimeService {
+ public:
+  virtual ~IExactTimeService() = default;
+  virtual TDateTime ExactNow() = 0;
+  virtual void StartCheck() = 0;
+  // Runs on the user-interface thread when a check has finished.
+  virtual void SetOnCheckFinished(std::function<void()> handler) = 0;
+  // Throws on failure.
+  virtual void SetSystemClock(TDateTime exact) = 0;
+};
+
+struct TShellSubsystems {
+  std::function<std::unique_ptr<ITVGuideHandler>()> guideHandler;
+  std::function<std::unique_ptr<IShopping>()> shopping;
+  // The reminder list file; the go-to-telecast call-back.
+  std::function<std::unique_ptr<IReminderManager>(
+      const std::string& file, std::function<void(const std::string&, TDateTime, TDateTime)> goToTelecast)>
+      reminderManager;
+  // Start-up delay in minutes, interval in hours (2147483647 never), check at start.
+  std::function<std::unique_ptr<IAutoUpdate>(int32_t delayMinutes, int32_t intervalHours, bool checkAtStartup)>
+      autoUpdate;
+  // Shows "Quovix - Erste Schritte" modally.
+  std::function<void()> firstStartWizard;
+  // Hands the proxy settings to the exact-time service before it is used.
+  std::function<void()> configureExactTime;
+  IExactTimeService* exactTime = nullptr;
+  // The options dialog at a page; true when confirmed.
+  std::function<bool(QWidget* owner, int page)> showOptions;
+  // The links of the service configuration: the forum (true) or the homepage.
+  std::function<std::string(bool forum)> serviceLink;
+};
+
+// Filled by the program's entry routine before the application object exists.
+TShellSubsystems& ShellSubsystems();

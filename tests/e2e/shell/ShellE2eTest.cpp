@@ -1,0 +1,249 @@
+// The guide program as a process, in its own X server, program folder and
+// runtime folder. Waits poll with a bound; nothing sleeps blindly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd = -1) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Polls until `done` holds or `limit` passed.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The exit code, or -1 when it did not end within `limit`.
+int WaitExit(pid_t pid, std::chrono::milliseconds limit = 20s) {
+  int status = 0, code = -1;
+  WaitFor(
+      [&] {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return r != 0;
+      },
+      limit);
+  return code;
+}
+
+std::string Sh(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Top-level windows, topmost first (the order xwininfo lists them in).
+std::vector<std::string> Stacking() {
+  std::vector<std::string> ids;
+  std::istringstream in(Sh("xwininfo -root -children 2>/dev/null"));
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto p = line.find("0x");
+    if (p != std::string::npos && line.find('"') != std::string::npos) ids.push_back(line.substr(p, line.find(' ', p) - p));
+  }
+  return ids;
+}
+
+std::string Hex(const std::string& decimal) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", std::stoul(decimal));
+  return buf;
+}
+
+class ShellE2eTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::system("command -v Xvfb xdotool xwininfo xmessage >/dev/null 2>&1") != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    xvfb = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;  // Xvfb writes it when ready
+    ::close(fds[0]);
+    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ready = !number.empty();
+  }
+  static void TearDownTestSuite() {
+    if (xvfb > 0) {
+      ::kill(xvfb, SIGTERM);
+      WaitExit(xvfb);
+    }
+  }
+  void SetUp() override {
+    if (!ready) GTEST_SKIP() << "Xvfb, xdotool or x11-utils missing";
+    std::string tmpl = (fs::temp_directory_path() / "qvx_e2e_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    fs::create_directories(dir / "prog");
+    fs::create_directories(dir / "rt");
+    fs::permissions(dir / "rt", fs::perms::owner_all);
+    // A copy: the settings and log files live beside the executable.
+    fs::copy_file(QUOVIX_EXE, Exe());
+    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
+  }
+  void TearDown() override {
+    for (pid_t p : running) {
+      ::kill(p, SIGKILL);
+      WaitExit(p);
+    }
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  std::string Exe() const { return (dir / "prog" / "Quovix").string(); }
+  pid_t StartGuide(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), Exe());
+    const pid_t pid = Spawn(args);
+    running.push_back(pid);
+    return pid;
+  }
+  void Ended(pid_t pid) { running.erase(std::remove(running.begin(), running.end(), pid), running.end()); }
+  // The visible window of a process with this exact title; empty until there is one.
+  static std::string WindowOf(pid_t pid, const std::string& title) {
+    return FirstLine(Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title +
+                         "( — Quovix)?$' 2>/dev/null"));
+  }
+  std::string AwaitWindow(pid_t pid, const std::string& title) {
+    std::string w;
+    WaitFor([&] { return !(w = WindowOf(pid, title)).empty(); });
+    return w;
+  }
+  static bool Above(const std::string& a, const std::string& b) {
+    const auto s = Stacking();
+    const auto ia = std::find(s.begin(), s.end(), Hex(a)), ib = std::find(s.begin(), s.end(), Hex(b));
+    return ia != s.end() && ib != s.end() && ia < ib;
+  }
+  void Shot(const char* name) {
+    if (const char* d = std::getenv("QUOVIX_SHOTS_DIR")) Sh(std::string("import -window root ") + d + "/" + name);
+  }
+
+  static inline pid_t xvfb = -1;
+  static inline bool ready = false;
+  fs::path dir;
+  std::vector<pid_t> running;
+};
+}  // namespace
+
+TEST_F(ShellE2eTest, SecondStartEndsWithZeroAndBringsTheFirstWindowToTheFront) {
+  const pid_t first = StartGuide();
+  const std::string window = AwaitWindow(first, "Quovix");
+  ASSERT_FALSE(window.empty());
+  const pid_t cover = Spawn({"xmessage", "-geometry", "600x400+150+150", "Abdeckung"});
+  running.push_back(cover);
+  std::string coverWindow;
+  // xmessage does not record its pid on its window; its name is unique here.
+  ASSERT_TRUE(WaitFor(
+      [&] { return !(coverWindow = FirstLine(Sh("xdotool search --onlyvisible --name '^xmessage$'"))).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return Above(coverWindow, window); }));
+
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t second = StartGuide();
+  EXPECT_EQ(WaitExit(second), 0);
+  Ended(second);
+  // Its instance wait is 2000 ms; a generous bound keeps a loaded machine out of it.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_TRUE(WaitFor([&] { return Above(window, coverWindow); }));
+
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(WaitExit(first), 0);
+  Ended(first);
+}
+
+TEST_F(ShellE2eTest, MultistartInEitherSpellingRunsFurtherInstances) {
+  const pid_t first = StartGuide();
+  ASSERT_FALSE(AwaitWindow(first, "Quovix").empty());
+  const pid_t dash = StartGuide({"-multistart"});
+  const pid_t slash = StartGuide({"/MULTISTART"});
+  EXPECT_FALSE(AwaitWindow(dash, "Quovix").empty());
+  EXPECT_FALSE(AwaitWindow(slash, "Quovix").empty());
+  for (pid_t p : {first, dash, slash}) {
+    EXPECT_EQ(::waitpid(p, nullptr, WNOHANG), 0);  // all still running
+    ::kill(p, SIGTERM);
+    EXPECT_EQ(WaitExit(p), 0);
+    Ended(p);
+  }
+}
+
+TEST_F(ShellE2eTest, ProbeGetsTheExchangeMutexOnlyAfterTheGuideHasEnded) {
+  const pid_t guide = StartGuide();
+  ASSERT_FALSE(AwaitWindow(guide, "Quovix").empty());
+  const pid_t tryNow = Spawn({QUOVIX_PROBE, "try"});
+  EXPECT_EQ(WaitExit(tryNow), 1);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t probe = Spawn({QUOVIX_PROBE, "poll", "30000"}, out[1]);
+  ::close(out[1]);
+  running.push_back(probe);
+  EXPECT_EQ(::waitpid(probe, nullptr, WNOHANG), 0);
+  ::kill(guide, SIGTERM);
+  EXPECT_EQ(WaitExit(guide), 0);
+  Ended(guide);
+  EXPECT_EQ(WaitExit(probe), 0);
+  Ended(probe);
+  char buf[64] = {};
+  EXPECT_GT(::read(out[0], buf, sizeof buf - 1), 0);
+  EXPECT_EQ(std::string(buf), "acquired\n");
+  ::close(out[0]);
+}
+
+TEST_F(ShellE2eTest, ClosingWithTheBoxTickedStoresShowConfirmAppCloseOff) {
+  const pid_t guide = StartGuide();
+  const std::string window = AwaitWindow(guide, "Quovix");
+  ASSERT_FALSE(window.empty());
+  Sh("xdotool windowfocus --sync " + window + " key alt+F4");
+  const std::string dialog = AwaitWindow(guide, "Bestätigen");
+  ASSERT_FALSE(dialog.empty());
+  Shot("e2e_confirm_dialog.png");
+  // The default button has the focus: Tab, Tab reaches the check box.
+  Sh("xdotool windowfocus --sync " + dialog + " key Tab Tab space");
+  Shot("e2e_confirm_dialog_ticked.png");
+  Sh("xdotool key alt+j");
+  EXPECT_EQ(WaitExit(guide), 0);
+  Ended(guide);
+  std::ifstream ini(dir / "prog" / "Quovix.ini");
+  std::stringstream text;
+  text << ini.rdbuf();
+  const std::string stored = text.str();
+  const size_t section = stored.find("[MessageDialogs]");
+  ASSERT_NE(section, std::string::npos) << stored;
+  EXPECT_NE(stored.find("ShowConfirmAppClose=0", section), std::string::npos) << stored;
+}

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "DataFolder.h"
+#include "DataServerTool.h"
+#include "Faults.h"
+#include "FileUtils.h"
+#include "Generator.h"
+#include "KryptSettings.h"
+#include "KryptUtils.h"
+#include "OrvanoDat.h"
+#include "ServiceConfigWriter.h"
+#include "TVGuideParserChannelList.h"
+#include "TeleCastFiles.h"
+#include "TestSupport.h"
+
+namespace {
+
+const TDateTime kToday = EncodeDate(2025, 3, 10);
+
+TGeneratorOptions Options(uint64_t seed = 3) {
+  TGeneratorOptions o;
+  o.seed = seed;
+  o.today = kToday;
+  o.daysBefore = 1;
+  o.daysAfter = 3;
+  return o;
+}
+
+std::string DayText(const TListing& l, const std::string& id, TDateTime day) {
+  const TTeleCastingList* list = l.FindDay(id, day);
+  return list ? TTeleCastsSaver().SaveToString(*list, day, id) : std::string("none");
+}
+
+TEST(Generator, WrittenFolderHoldsTheCasesThatBreakNaiveCode) {
+  TTempFolder tmp;
+  const TListing listing = GenerateListing(Options());
+  WriteDataFolder(listing, tmp / "data", {});
+  const std::string programs = tmp / "data/programme/";
+
+  TTypeManagerChannel reader("", std::string(kDefaultChannelPassPhrase));
+  auto first = reader.LoadFile(programs + "10.03.2025.NORD1.dat");
+  ASSERT_TRUE(first) << reader.LastError();
+  const TTeleCastingList& t = first->Telecasts();
+  ASSERT_GT(t.Count(), 10);
+  EXPECT_EQ(t.Items(0)->Titel(), "Frühstück & Co. – Guten Morgen");
+  EXPECT_EQ(t.Items(1)->Titel(), "Quiz <Spezial>: Wer weiß mehr?");
+  EXPECT_TRUE(SameDateTime(t.Items(0)->Zeit(), kToday + 6 * kOneHour));
+  bool midnight = false, withoutActors = false, tip = false;
+  for (int i = 0; i < t.Count(); ++i) {
+    midnight = midnight || SameDateTime(t.Items(i)->Zeit(), kToday + 1);
+    withoutActors = withoutActors || t.Items(i)->Actors().Count() == 0;
+    tip = tip || t.Items(i)->Tipp() == "1";
+    if (i > 0) {
+      EXPECT_TRUE(SameDateTime(t.Items(i - 1)->EndZeit(), t.Items(i)->Zeit())) << i;
+    }
+    EXPECT_TRUE(SameDateTime(t.Items(i)->BroadcastDay(), kToday)) << i;
+  }
+  EXPECT_TRUE(midnight && withoutActors && tip);
+  EXPECT_LE(t.Items(t.Count() - 1)->EndZeit(), kToday + 1 + 6 * kOneHour + kOneSecond);
+
+  // The last channel has no data on the gap day only; the server then answers 404.
+  EXPECT_FALSE(FileExists(programs + "11.03.2025.NACHT.dat"));
+  EXPECT_TRUE(FileExists(programs + "12.03.2025.NACHT.dat"));
+  EXPECT_EQ(listing.ChannelDays().size(), 40u * 5 - 1);
+
+  TTVGuideChannelData tree;
+  TTVGuideParserChannelList().ParseChannelList(ReadWholeFile(tmp / "data/senderliste.xml"), tree);
+  EXPECT_EQ(tree.ChannelCount(), 40);
+  EXPECT_TRUE(tree.CategoryHasChannel("MITTE", 1));
+  EXPECT_TRUE(tree.CategoryHasChannel("MITTE", 6));
+  EXPECT_EQ(tree.FindCategory(4)->NAME, "Spielfilm & Serie");
+  EXPECT_EQ(tree.FindChannel("SUED")->NAME, "Südkanal");
+  EXPECT_TRUE(FileExists(tmp / "data/bilder/bild001.bmp"));
+}
+
+TEST(Generator, SameSeedSameDataOtherSeedOtherData) {
+  const TListing a = GenerateListing(Options(5)), b = GenerateListing(Options(5)), c = GenerateListing(Options(6));
+  ASSERT_EQ(a.ChannelDays().size(), b.ChannelDays().size());
+  for (const auto& [id, day] : a.ChannelDays()) EXPECT_EQ(DayText(a, id, day), DayText(b, id, day)) << id;
+  EXPECT_EQ(a.pictures, b.pictures);
+  EXPECT_NE(DayText(a, "KINO1", kToday), DayText(c, "KINO1", kToday));
+}
+
+TEST(ChannelListDocument, ReadsBackWithTheGuidesParser) {
+  TListing l;
+  l.categories = {{7, "Sport & Spiel", 2}, {3, "Kinder <klein>", 1}};
+  l.channels = {{"A1", "Äpfel \"TV\"", 2, {7, 3}}, {"B2", "", 1, {3}}, {"C3", "Ohne Kategorie", 3, {99}}};
+  TTVGuideChannelData tree;
+  TTVGuideParserChannelList().ParseChannelList(BuildChannelListDocument(l), tree);
+  ASSERT_EQ(tree.Root().Count(), 2);
+  EXPECT_EQ(tree.Root().Items(0)->ID, 3);  // sorted by INDEX
+  EXPECT_EQ(tree.Root().Items(0)->NAME, "Kinder <klein>");
+  EXPECT_EQ(tree.Root().Items(1)->NAME, "Sport & Spiel");
+  EXPECT_EQ(tree.FindChannel("A1")->NAME, "Äpfel \"TV\"");
+  EXPECT_EQ(tree.FindChannel("A1")->INDEX, 2);
+  EXPECT_TRUE(tree.CategoryHasChannel("A1", 7) && tree.CategoryHasChannel("A1", 3));
+  EXPECT_EQ(tree.FindChannel("C3"), nullptr);  // its category does not exist
+}
+
+TEST(ServiceConfig, LoadsWithTheGuidesReader) {
+  TTempFolder tmp;
+  const std::string file = ServiceConfigFileOf(tmp / "Quovix");
+  EXPECT_EQ(file, tmp / "Quovix.dat");
+  WriteServiceConfig(file, {.baseUrl = "http://127.0.0.1:8080", .passPhrase = "geheim & <sicher>", .configPassPhrase = ""});
+  TOrvanoDat dat;
+  dat.LoadFromFile(file, TKryptSettings::ServiceConfigPassPhrase());
+  EXPECT_EQ(dat.TVGuide().LinkChannelList, "http://127.0.0.1:8080/senderliste.xml");
+  EXPECT_EQ(dat.TVGuide().LinkPrograms, "http://127.0.0.1:8080/programme/");
+  EXPECT_EQ(dat.TVGuide().LinkProgramImages, "http://127.0.0.1:8080/bilder/");
+  EXPECT_EQ(dat.TVGuide().PassPhrase, "geheim & <sicher>");
+  std::string raw = ReadWholeFile(file);
+  EXPECT_THROW(TKryptCompressionUtils::DecryptAndDecompress(raw, "falsch"), std::exception);
+  EXPECT_THROW(WriteServiceConfig(tmp / "x.dat", {.baseUrl = "file:///etc", .passPhrase = "p", .configPassPhrase = ""}),
+               EDataServerError);
+  EXPECT_FALSE(FileExists(tmp / "x.dat"));
+}
+
+TEST(DataFolder, FailedOrRefusedWritesLeaveTheFolderAsItWas) {
+  TTempFolder tmp;
+  std::filesystem::create_directory(tmp / "foreign");
+  WriteFileAtomic(tmp / "foreign/mine.txt", "keep");
+  const TListing listing = GenerateListing(Options());
+  EXPECT_THROW(WriteDataFolder(listing, tmp / "foreign", {}), EDataServerError);
+  EXPECT_EQ(ReadWholeFile(tmp / "foreign/mine.txt"), "keep");
+
+  TListing small;
+  small.channels = {{"OK", "Ok", 1, {1}}};
+  small.Day("OK", kToday).Add(std::make_unique<TTeleCasting>())->SetTitel("eins");
+  WriteDataFolder(small, tmp / "data", {});
+  const std::string before = ReadWholeFile(tmp / "data/programme/10.03.2025.OK.dat");
+  small.Day("../escape", kToday).Add(std::make_unique<TTeleCasting>());
+  EXPECT_THROW(WriteDataFolder(small, tmp / "data", {}), EDataServerError);
+  EXPECT_EQ(ReadWholeFile(tmp / "data/programme/10.03.2025.OK.dat"), before);
+  EXPECT_EQ(tmp.Names(), (std::set<std::string>{"foreign", "data"}));
+  // A folder of ours is replaced whole.
+  small.RemoveDay("../escape", kToday);
+  small.Day("OK", kToday + 1).Add(std::make_unique<TTeleCasting>());
+  WriteDataFolder(small, tmp / "data", {});
+  EXPECT_TRUE(FileExists(tmp / "data/programme/11.03.2025.OK.dat"));
+  EXPECT_EQ(tmp.Names(), (std::set<std::string>{"foreign", "data"}));
+}
+
+TEST(FaultRules, ParseActionsAndRejectBadRules) {
+  const TFaultRule r = ParseFaultRule("/programme/*.dat status=503,delay=20,times=2", "--fault");
+  EXPECT_EQ(r.pattern, "/programme/*.dat");
+  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(r.delayMs, 20);
+  EXPECT_EQ(r.times, 2);
+  const TFaultRule d = ParseFaultRule("* cut=10,damage=3", "--fault");
+  EXPECT_EQ(d.cutAfter, 10);
+  EXPECT_TRUE(d.damage);
+  EXPECT_EQ(d.damageOffset, 3);
+  EXPECT_TRUE(FaultPatternMatches("/programme/*", "/programme/a/b.dat"));
+  EXPECT_FALSE(FaultPatternMatches("/bilder/*", "/programme/x"));
+  for (const char* bad : {"", "/x", "/x status=99", "/x status=abc", "/x frob=1", "/x times=2", "x status=500",
+                          "/x delay=-1", "/x status=$1F4"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ParseFaultRule(bad, "--fault"), EDataServerError);
+  }
+  TTempFolder tmp;
+  WriteFileAtomic(tmp / "faults.txt", "# Kommentar\n\n/a status=404\n/b cut=x\n");
+  try {
+    ReadFaultFile(tmp / "faults.txt");
+    FAIL();
+  } catch (const EDataServerError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(tmp / "faults.txt:4: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(Tool, BadInputGivesOneLineWithThePlaceAndNonZeroExit) {
+  TTempFolder tmp;
+  WriteFileAtomic(tmp / "bad.xml", "<tv>\n  <channel id=\"a\">\n</tv>\n");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string start;
+  } cases[] = {
+      {{"import-xmltv", tmp / "bad.xml", "--out", tmp / "out"}, 1, "quovix-dataserver: " + (tmp / "bad.xml:4: ")},
+      {{"import-xmltv", tmp / "none.xml", "--out", tmp / "out"}, 1, "quovix-dataserver: " + (tmp / "none.xml: ")},
+      {{"serve", "--root", tmp / "none"}, 1, "quovix-dataserver: " + (tmp / "none: ")},
+      {{"export-xmltv", tmp.Path(), "--out", tmp / "x.xml"}, 1, "quovix-dataserver: " + (tmp / "senderliste.xml: ")},
+      {{"generate", "--out", tmp / "g", "--channels", "0"}, 2, "quovix-dataserver: --channels: "},
+      {{"generate"}, 2, "quovix-dataserver: --out fehlt"},
+      {{"frob"}, 2, "quovix-dataserver: unbekannter Befehl frob"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDataServerTool(c.args, out, err), c.code);
+    EXPECT_EQ(err.str().rfind(c.start, 0), 0u) << err.str();
+    if (c.code == 1) {
+      const std::string text = err.str();
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    }
+  }
+  EXPECT_EQ(tmp.Names(), (std::set<std::string>{"bad.xml"}));
+}
+
+}  // namespace

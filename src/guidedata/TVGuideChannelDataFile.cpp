@@ -78,7 +78,7 @@ void TTVGuideChannelDataFastLoader::LoadFromStream(std::string stream, bool /*pa
   data.Reset();
   const TSimpleXMLNode* root = doc.Root();
   if (!root || root->Name().empty()) return;
-  if (const TSimpleXMLNode* list = root->Children().Find("CATEGORYLIST")) ReadCategories(list, data.Root());
+  if (const TSimpleXMLNode* list = root->Children().Find("CATEGORYLIST")) ReadCategories(list, data.Root(), 1);
 }
 
 bool TTVGuideChannelDataFastLoader::IsFalseText(const TSimpleXMLNode* node) const {
@@ -86,8 +86,10 @@ bool TTVGuideChannelDataFastLoader::IsFalseText(const TSimpleXMLNode* node) cons
   return node && NodeText(node) == "False";
 }
 
-void TTVGuideChannelDataFastLoader::ReadCategories(const TSimpleXMLNode* listNode,
-                                                   TLstTVGuideChannelCategory& list) const {
+void TTVGuideChannelDataFastLoader::ReadCategories(const TSimpleXMLNode* listNode, TLstTVGuideChannelCategory& list,
+                                                   int depth) const {
+  if (depth > kMaxChannelCategoryDepth)
+    throw ETVGuideChannelDataError("TTVGuideChannelDataFastLoader.LoadFromStream: categories nested too deep");
   for (const TSimpleXMLNode* node : listNode->Children()) {
     const int32_t id = ChildInt(node, "ID", 0);
     const int existing = list.IndexOfID(id);
@@ -96,7 +98,7 @@ void TTVGuideChannelDataFastLoader::ReadCategories(const TSimpleXMLNode* listNod
     c->NAME = ChildText(node, "NAME");
     c->INDEX = ChildInt(node, "INDEX", 0);
     c->EXPANDED = !IsFalseText(node->Children().Find("EXPANDED"));
-    if (const TSimpleXMLNode* sub = node->Children().Find("CATEGORYLIST")) ReadCategories(sub, c->categories);
+    if (const TSimpleXMLNode* sub = node->Children().Find("CATEGORYLIST")) ReadCategories(sub, c->categories, depth + 1);
     if (const TSimpleXMLNode* channels = node->Children().Find("CHANNELLIST")) {
       for (const TSimpleXMLNode* chNode : channels->Children()) {
         TRecTVGuideChannel* ch = c->channels.Add();

@@ -21,6 +21,7 @@
 //       </CATEGORY>
 //     </CATEGORYLIST>
 //   </ROOT>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,14 @@
 #include "ParserBaseSimpleXML.h"
 #include "SimpleXML.h"
 #include "TVGuideChannelData.h"
+
+// Deeper category nesting is refused: every walk over the tree is recursive.
+inline constexpr int kMaxChannelCategoryDepth = 64;
+
+class ETVGuideChannelDataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TTVGuideChannelDataFastSaver : public TFastWriterBaseXML {
  public:
@@ -46,12 +55,13 @@ class TTVGuideChannelDataFastSaver : public TFastWriterBaseXML {
 class TTVGuideChannelDataFastLoader : public TParserBaseSimpleXML {
  public:
   // Every error (file access, EKryptHashError for a wrong pass phrase or damage,
-  // EZlibError) is raised; the data is left as it was then.
+  // EZlibError, ETVGuideChannelDataError for categories nested deeper than
+  // kMaxChannelCategoryDepth) is raised; the data is left as it was then.
   void LoadFromFile(const std::string& fileName, bool packed, std::string_view passPhrase,
                     TTVGuideChannelData& data);
   void LoadFromStream(std::string stream, bool packed, std::string_view passPhrase, TTVGuideChannelData& data);
 
  private:
-  void ReadCategories(const TSimpleXMLNode* listNode, TLstTVGuideChannelCategory& list) const;
+  void ReadCategories(const TSimpleXMLNode* listNode, TLstTVGuideChannelCategory& list, int depth) const;
   bool IsFalseText(const TSimpleXMLNode* node) const;
 };

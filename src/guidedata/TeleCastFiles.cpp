@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "KryptUtils.h"
 #include "Logging.h"
+#include "StreamCompression.h"
 #include "StrUtils.h"
 #include "XmlText.h"
 
@@ -35,13 +36,21 @@ bool Expect(std::string_view s, size_t& pos, char c) {
   return true;
 }
 
-std::string_view ValueOf(const TSimpleXMLNode* node) { return node ? TrimView(node->Text()) : std::string_view(); }
+// TrimView, inlined: it runs for every element of every telecast.
+std::string_view TrimmedText(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view ValueOf(const TSimpleXMLNode* node) { return node ? TrimmedText(node->Text()) : std::string_view(); }
 
 void SetField(TTeleCasting& t, const TTeleCastingField& f, std::string_view value) {
   switch (f.kind) {
     case TTeleCastingFieldKind::Text:
     case TTeleCastingFieldKind::Redakt:
-      (t.*f.text).assign(value);
+      // Built and moved in: cheaper than assign on the fresh member.
+      t.*f.text = std::string(value);
       break;
     case TTeleCastingFieldKind::Date:
       t.*f.time = TeleCastDateFromText(value);
@@ -221,8 +230,12 @@ std::unique_ptr<TChannel> TTypeManagerChannel::LoadFile(const std::string& path)
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) {
   FLastError.clear();
   try {
-    TKryptCompressionUtils::DecryptAndDecompress(bytes, FPassPhrase);
-    auto channel = LoadStream(bytes);
+    // DecryptAndDecompress in two steps, so that the inflated text lands in a
+    // buffer this reader keeps: a fresh one per file costs page faults.
+    TKryptUtils::DecryptStreamWithHash(bytes, FPassPhrase);
+    FPlain.clear();
+    TStreamCompression::InflateTo(bytes, FPlain);
+    auto channel = LoadStream(FPlain);
     if (!channel && FLastError.empty()) FLastError = "no channel in the file";
     return channel;
   } catch (const std::exception& e) {

@@ -94,6 +94,7 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   std::string FForcedName;
   std::string FPassPhrase;
   std::string FLastError;
+  std::string FPlain;
   TSimpleXMLDocument FDocument;
 };
 

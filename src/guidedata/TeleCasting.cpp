@@ -40,24 +40,40 @@ struct TTeleCastingFieldTable {
     return rows;
   }
 
-  // Rows by tag, for the reader's single walk over a "sendung".
+  // Rows by tag in an open-addressed table, for the reader's single walk over
+  // a "sendung": one hash and usually one comparison per element.
+  static constexpr size_t kSlots = 256;
+  static size_t TagHash(std::string_view tag) {
+    if (tag.empty()) return 0;
+    const auto c = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(tag[i])); };
+    return (tag.size() * 37 + c(0) * 11 + c(tag.size() / 2) * 5 + c(tag.size() - 1)) % kSlots;
+  }
   static const auto& ByTag() {
-    static const auto sorted = [] {
-      std::array<const TTeleCastingField*, std::tuple_size_v<std::decay_t<decltype(Rows())>>> r{};
-      for (size_t i = 0; i < r.size(); ++i) r[i] = &Rows()[i];
-      std::sort(r.begin(), r.end(), [](auto* a, auto* b) { return a->tag < b->tag; });
-      return r;
+    static const auto table = [] {
+      std::array<int16_t, kSlots> t{};
+      t.fill(-1);
+      for (size_t i = 0; i < Rows().size(); ++i) {
+        size_t h = TagHash(Rows()[i].tag);
+        while (t[h] >= 0) h = (h + 1) % kSlots;
+        t[h] = static_cast<int16_t>(i);
+      }
+      return t;
     }();
-    return sorted;
+    return table;
   }
 };
 
 std::span<const TTeleCastingField> TTeleCasting::Fields() { return TTeleCastingFieldTable::Rows(); }
 
 const TTeleCastingField* TTeleCasting::FieldOf(std::string_view tag) {
-  const auto& rows = TTeleCastingFieldTable::ByTag();
-  auto it = std::lower_bound(rows.begin(), rows.end(), tag, [](auto* f, std::string_view t) { return f->tag < t; });
-  return it != rows.end() && (*it)->tag == tag ? *it : nullptr;
+  using Table = TTeleCastingFieldTable;
+  const auto& slots = Table::ByTag();
+  const auto& rows = Table::Rows();
+  for (size_t h = Table::TagHash(tag); slots[h] >= 0; h = (h + 1) % Table::kSlots) {
+    const TTeleCastingField& f = rows[static_cast<size_t>(slots[h])];
+    if (f.tag == tag) return &f;
+  }
+  return nullptr;
 }
 
 std::string TTeleCasting::ChannelDisplayName() const {

@@ -1,31 +1,73 @@
 #include "SimpleXML.h"
 
-#include "StrUtils.h"
+#include <bit>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
 #include "XmlText.h"
 
 namespace {
 
 bool IsTagBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 
+// TrimView, inlined for the parser's inner loops.
+std::string_view TrimControls(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The first `c` in [p, end), or end. Between tags the distance is mostly
+// short, so the first words are searched inline; memchr pays off on long texts.
+const char* FindByte(const char* p, const char* end, char c) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    for (int k = 0; k < 4 && end - p >= 8; ++k, p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      w ^= pattern;
+      // Exact for the lowest zero byte, which is the one wanted.
+      const uint64_t zero = (w - kOnes) & ~w & kHigh;
+      if (zero) return p + std::countr_zero(zero) / 8;
+    }
+  }
+  const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
+  return hit ? static_cast<const char*>(hit) : end;
+}
+
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
 
-}  // namespace
+constexpr size_t kNodesPerBlock = 256;
+constexpr size_t kStringBlock = 16384;
+// What a document keeps for its next load; more is given back on Clear.
+constexpr size_t kKeptNodeBlocks = 64;
+constexpr size_t kKeptTextBytes = size_t(8) << 20;
+constexpr size_t kKeptTableEntries = size_t(1) << 18;
 
-TSimpleXMLNode* TSimpleXMLNodeList::Items(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return items_[static_cast<size_t>(index)];
+static_assert(std::is_trivially_destructible_v<TSimpleXMLNode>, "node blocks are reused without destructors");
+
+template <class T>
+void ClearKeeping(std::vector<T>& v, size_t keep) {
+  if (v.capacity() > keep) std::vector<T>().swap(v);
+  else v.clear();
 }
 
+}  // namespace
+
 TSimpleXMLNode* TSimpleXMLNodeList::Find(std::string_view name) const {
-  for (TSimpleXMLNode* n : items_)
+  for (TSimpleXMLNode* n : *this)
     if (n->name_ == name) return n;
   return nullptr;
 }
 
 TSimpleXMLNode* TSimpleXMLNodeList::Add() { return owner_->doc_->NewNode(owner_); }
 
-void TSimpleXMLNodeList::Clear() { items_.clear(); }
+void TSimpleXMLNodeList::Clear() { count_ = 0; }
 
 std::string_view TSimpleXMLNode::Attribute(std::string_view name) const {
   for (uint32_t i = 0; i < attrCount_; ++i) {
@@ -42,12 +84,14 @@ bool TSimpleXMLNode::HasAttribute(std::string_view name) const {
 }
 
 const TSimpleXMLAttribute& TSimpleXMLNode::AttributeAt(int index) const {
-  return doc_->attrs_.at(attrFirst_ + static_cast<uint32_t>(index));
+  if (index < 0 || static_cast<uint32_t>(index) >= attrCount_)
+    throw std::out_of_range("TSimpleXMLNode.AttributeAt: index out of range");
+  return doc_->attrs_[attrFirst_ + static_cast<uint32_t>(index)];
 }
 
-void TSimpleXMLNode::SetName(std::string_view name) { name_ = doc_->Store(std::string(name)); }
+void TSimpleXMLNode::SetName(std::string_view name) { name_ = doc_->Store(name); }
 
-void TSimpleXMLNode::SetText(std::string_view text) { text_ = doc_->Store(std::string(text)); }
+void TSimpleXMLNode::SetText(std::string_view text) { text_ = doc_->Store(text); }
 
 void TSimpleXMLNode::AddAttribute(std::string_view name, std::string_view value) {
   auto& attrs = doc_->attrs_;
@@ -78,69 +122,130 @@ TSimpleXMLDocument::TSimpleXMLDocument() { Clear(); }
 
 void TSimpleXMLDocument::Clear() {
   root_ = nullptr;
-  nodes_.clear();
-  attrs_.clear();
-  strings_.clear();
-  text_.clear();
+  nodeCount_ = 0;
+  if (nodeBlocks_.size() > kKeptNodeBlocks) nodeBlocks_.resize(kKeptNodeBlocks);
+  ClearKeeping(attrs_, kKeptTableEntries);
+  ClearKeeping(childSlots_, kKeptTableEntries);
+  ClearKeeping(pending_, kKeptTableEntries);
+  // The first block is a standard one (see Reserve) and is kept.
+  if (stringBlocks_.size() > 1) stringBlocks_.resize(1);
+  bigStrings_.clear();
+  stringNext_ = stringBlocks_.empty() ? nullptr : stringBlocks_.front().get();
+  stringLeft_ = stringBlocks_.empty() ? 0 : kStringBlock;
+  if (text_.capacity() > kKeptTextBytes) std::string().swap(text_);
+  else text_.clear();
   root_ = NewNode(nullptr);
 }
 
-TSimpleXMLNode* TSimpleXMLDocument::NewNode(TSimpleXMLNode* parent) {
-  const int index = parent ? parent->children_.Count() : 0;
-  TSimpleXMLNode& node = nodes_.emplace_back(this, parent, index);
-  if (parent) parent->children_.items_.push_back(&node);
-  return &node;
+TSimpleXMLNode* TSimpleXMLDocument::AllocateNode(TSimpleXMLNode* parent, int index) {
+  const size_t block = nodeCount_ / kNodesPerBlock;
+  if (block == nodeBlocks_.size())
+    nodeBlocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kNodesPerBlock * sizeof(TSimpleXMLNode)));
+  void* place = nodeBlocks_[block].get() + (nodeCount_ % kNodesPerBlock) * sizeof(TSimpleXMLNode);
+  ++nodeCount_;
+  return new (place) TSimpleXMLNode(this, parent, index);
 }
 
-std::string_view TSimpleXMLDocument::Store(std::string&& s) {
-  strings_.push_back(std::move(s));
-  return strings_.back();
+TSimpleXMLNode* TSimpleXMLDocument::NewNode(TSimpleXMLNode* parent) {
+  if (!parent) return AllocateNode(nullptr, 0);
+  TSimpleXMLNodeList& list = parent->children_;
+  TSimpleXMLNode* node = AllocateNode(parent, static_cast<int>(list.count_));
+  if (list.count_ < list.capacity_) {
+    childSlots_[list.first_ + list.count_] = node;
+  } else if (list.count_ > 0 && list.first_ + list.count_ == childSlots_.size()) {
+    childSlots_.push_back(node);
+    ++list.capacity_;
+  } else {
+    // The run moves to the end with room to grow, so adding stays linear.
+    const auto first = static_cast<uint32_t>(childSlots_.size());
+    const uint32_t capacity = list.count_ < 2 ? 4 : 2 * list.count_;
+    childSlots_.resize(childSlots_.size() + capacity, nullptr);
+    for (uint32_t i = 0; i < list.count_; ++i) childSlots_[first + i] = childSlots_[list.first_ + i];
+    childSlots_[first + list.count_] = node;
+    list.first_ = first;
+    list.capacity_ = capacity;
+  }
+  ++list.count_;
+  return node;
+}
+
+char* TSimpleXMLDocument::Reserve(size_t size, bool& shared) {
+  shared = size <= kStringBlock / 4;
+  if (!shared) return bigStrings_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+  if (size > stringLeft_) {
+    stringBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kStringBlock));
+    stringNext_ = stringBlocks_.back().get();
+    stringLeft_ = kStringBlock;
+  }
+  char* p = stringNext_;
+  stringNext_ += size;
+  stringLeft_ -= size;
+  return p;
+}
+
+std::string_view TSimpleXMLDocument::Store(std::string_view s) {
+  if (s.empty()) return {};
+  bool shared;
+  char* p = Reserve(s.size(), shared);
+  std::memcpy(p, s.data(), s.size());
+  return {p, s.size()};
+}
+
+std::string_view TSimpleXMLDocument::StoreDecoded(std::string_view raw) {
+  bool shared;
+  char* p = Reserve(raw.size(), shared);
+  const size_t n = DecodeXmlEntitiesInto(p, raw);
+  if (shared) {
+    // Decoding never lengthens; the rest goes back to the block.
+    stringNext_ -= raw.size() - n;
+    stringLeft_ += raw.size() - n;
+  }
+  return {p, n};
 }
 
 bool TSimpleXMLDocument::LoadFromStream(std::string_view data, bool /*textIsUtf8*/) {
   Clear();
   // Positions are 32-bit; nothing stored comes near this size.
   if (data.size() > kMaxSimpleXMLSource) return true;
-  text_ = NormalizeXmlSource(data);
+  NormalizeXmlSourceInto(text_, data);
   TSimplestXMLParser parser;
   return parser.Parse(text_, root_);
 }
 
 TSimplestXMLParser::TagKind TSimplestXMLParser::ReadTag(std::string_view& tagText, size_t& tagStart) {
   const std::string_view t = text_;
+  const char* const base = t.data();
+  const char* const end = base + t.size();
   for (;;) {
-    const size_t lt = t.find('<', pos_);
-    if (lt == std::string_view::npos) break;
+    const char* open = FindByte(base + pos_, end, '<');
+    if (open == end) break;
+    const size_t lt = static_cast<size_t>(open - base);
     // Processing instructions, comments, CDATA sections and declarations are
     // never tags, and neither is anything inside them.
-    size_t skipTo = std::string_view::npos;
-    bool special = false;
-    if (lt + 1 < t.size() && t[lt + 1] == '?') {
-      special = true;
-      const size_t end = t.find("?>", lt + 2);
-      if (end != std::string_view::npos) skipTo = end + 2;
-    } else if (lt + 1 < t.size() && t[lt + 1] == '!') {
-      special = true;
+    if (lt + 1 < t.size() && (t[lt + 1] == '?' || t[lt + 1] == '!')) {
+      size_t skipTo = std::string_view::npos;
       const std::string_view rest = t.substr(lt);
-      size_t end;
-      if (rest.starts_with("<!--")) {
-        end = t.find("-->", lt + 4);
-        if (end != std::string_view::npos) skipTo = end + 3;
+      size_t close;
+      if (t[lt + 1] == '?') {
+        close = t.find("?>", lt + 2);
+        if (close != std::string_view::npos) skipTo = close + 2;
+      } else if (rest.starts_with("<!--")) {
+        close = t.find("-->", lt + 4);
+        if (close != std::string_view::npos) skipTo = close + 3;
       } else if (rest.starts_with(kCDataOpen)) {
-        end = t.find(kCDataClose, lt + kCDataOpen.size());
-        if (end != std::string_view::npos) skipTo = end + kCDataClose.size();
+        close = t.find(kCDataClose, lt + kCDataOpen.size());
+        if (close != std::string_view::npos) skipTo = close + kCDataClose.size();
       } else {
-        end = t.find('>', lt + 2);
-        if (end != std::string_view::npos) skipTo = end + 1;
+        close = t.find('>', lt + 2);
+        if (close != std::string_view::npos) skipTo = close + 1;
       }
-    }
-    if (special) {
       if (skipTo == std::string_view::npos) break;
       pos_ = skipTo;
       continue;
     }
-    const size_t gt = t.find('>', lt + 1);
-    if (gt == std::string_view::npos) break;
+    const char* gtp = FindByte(open + 1, end, '>');
+    if (gtp == end) break;
+    const size_t gt = static_cast<size_t>(gtp - base);
     tagStart = lt;
     tagText = t.substr(lt + 1, gt - lt - 1);
     pos_ = gt + 1;
@@ -163,7 +268,7 @@ void TSimplestXMLParser::NameAndAttributes(std::string_view tag, TSimpleXMLNode*
   while (i < tag.size() && IsTagBlank(tag[i])) ++i;
   size_t start = i;
   while (i < tag.size() && !IsTagBlank(tag[i])) ++i;
-  node->name_ = TrimView(tag.substr(start, i - start));
+  node->name_ = TrimControls(tag.substr(start, i - start));
   for (;;) {
     while (i < tag.size() && IsTagBlank(tag[i])) ++i;
     if (i >= tag.size()) break;
@@ -173,7 +278,7 @@ void TSimplestXMLParser::NameAndAttributes(std::string_view tag, TSimpleXMLNode*
       if (tag[i] == '"') quoted = !quoted;
       ++i;
     }
-    const std::string_view token = TrimView(tag.substr(start, i - start));
+    const std::string_view token = TrimControls(tag.substr(start, i - start));
     if (token.empty()) continue;
     const size_t eq = token.find('=');
     const std::string_view name = eq == std::string_view::npos ? token : token.substr(0, eq);
@@ -186,7 +291,7 @@ void TSimplestXMLParser::NameAndAttributes(std::string_view tag, TSimpleXMLNode*
         std::string plain;
         for (char c : value)
           if (c != '"') plain += c;
-        value = doc_->Store(std::move(plain));
+        value = doc_->Store(plain);
       }
     }
     node->AddAttribute(name, value);
@@ -194,11 +299,12 @@ void TSimplestXMLParser::NameAndAttributes(std::string_view tag, TSimpleXMLNode*
 }
 
 void TSimplestXMLParser::Finish(TSimpleXMLNode* node, std::string_view closeName, size_t contentEnd) {
-  if (closeName != node->name_ || node->children_.Count() > 0) return;
+  // Text belongs only to elements without child elements.
+  if (closeName != node->name_ || doc_->pending_.size() > node->children_.first_) return;
   const size_t start = static_cast<size_t>(node->contentStart_ - 1);
   if (contentEnd < start) return;
   std::string_view raw = text_.substr(start, contentEnd - start);
-  const std::string_view trimmed = TrimView(raw);
+  const std::string_view trimmed = TrimControls(raw);
   if (trimmed.starts_with(kCDataOpen)) {
     raw = trimmed.substr(kCDataOpen.size());
     if (raw.ends_with(kCDataClose)) raw.remove_suffix(kCDataClose.size());
@@ -206,8 +312,30 @@ void TSimplestXMLParser::Finish(TSimpleXMLNode* node, std::string_view closeName
   if (raw.find('&') == std::string_view::npos) {
     node->text_ = raw;
   } else {
-    node->text_ = doc_->Store(DecodeXmlEntities(raw));
+    node->text_ = doc_->StoreDecoded(raw);
   }
+}
+
+TSimpleXMLNode* TSimplestXMLParser::OpenChild(TSimpleXMLNode* parent) {
+  auto& pending = doc_->pending_;
+  const auto index = static_cast<int>(pending.size() - parent->children_.first_);
+  TSimpleXMLNode* node = doc_->AllocateNode(parent, index);
+  pending.push_back(node);
+  node->children_.first_ = static_cast<uint32_t>(pending.size());
+  return node;
+}
+
+void TSimplestXMLParser::Close(TSimpleXMLNode* node) {
+  auto& pending = doc_->pending_;
+  auto& slots = doc_->childSlots_;
+  TSimpleXMLNodeList& list = node->children_;
+  const size_t start = list.first_;
+  const auto count = static_cast<uint32_t>(pending.size() - start);
+  list.first_ = count ? static_cast<uint32_t>(slots.size()) : 0;
+  list.count_ = list.capacity_ = count;
+  if (count == 0) return;
+  slots.insert(slots.end(), pending.begin() + static_cast<ptrdiff_t>(start), pending.end());
+  pending.resize(start);
 }
 
 bool TSimplestXMLParser::Parse(std::string_view text, TSimpleXMLNode* docNode) {
@@ -215,6 +343,7 @@ bool TSimplestXMLParser::Parse(std::string_view text, TSimpleXMLNode* docNode) {
   pos_ = 0;
   doc_ = docNode->doc_;
   docNode->Clear();
+  doc_->pending_.clear();
 
   std::string_view tag;
   size_t tagStart = 0;
@@ -222,35 +351,34 @@ bool TSimplestXMLParser::Parse(std::string_view text, TSimpleXMLNode* docNode) {
   if (kind == TagKind::None) return true;
   NameAndAttributes(tag, docNode);
   docNode->contentStart_ = static_cast<int32_t>(pos_ + 1);
+  docNode->children_.first_ = 0;
 
   TSimpleXMLNode* current = docNode;
   while ((kind = ReadTag(tag, tagStart)) != TagKind::None) {
-    switch (kind) {
-      case TagKind::Open: {
-        TSimpleXMLNode* node = doc_->NewNode(current);
-        NameAndAttributes(tag, node);
-        node->contentStart_ = static_cast<int32_t>(pos_ + 1);
-        current = node;
-        break;
+    if (kind == TagKind::Open) {
+      TSimpleXMLNode* node = OpenChild(current);
+      NameAndAttributes(tag, node);
+      node->contentStart_ = static_cast<int32_t>(pos_ + 1);
+      current = node;
+    } else if (kind == TagKind::Close) {
+      const std::string_view name = TrimControls(tag);
+      if (name == docNode->name_) break;
+      // A stray close tag at the top level has nothing to close.
+      if (current != docNode) {
+        Finish(current, name, tagStart);
+        Close(current);
+        current = current->parent_;
       }
-      case TagKind::Close: {
-        const std::string_view name = TrimView(tag);
-        if (name == docNode->name_) return true;
-        // A stray close tag at the top level has nothing to close.
-        if (current != docNode) {
-          Finish(current, name, tagStart);
-          current = current->parent_;
-        }
-        break;
-      }
-      case TagKind::Empty: {
-        TSimpleXMLNode* node = doc_->NewNode(current);
-        NameAndAttributes(tag, node);
-        break;
-      }
-      case TagKind::None:
-        break;
+    } else {
+      TSimpleXMLNode* node = OpenChild(current);
+      NameAndAttributes(tag, node);
+      Close(node);
     }
+  }
+  // Elements left open keep their children and get no text.
+  for (TSimpleXMLNode* n = current;; n = n->parent_) {
+    Close(n);
+    if (n == docNode) break;
   }
   return true;
 }

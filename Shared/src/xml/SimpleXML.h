@@ -3,8 +3,10 @@
 // elements and never reports malformed input. Names and texts are views into
 // storage owned by the document, so a tree costs few allocations; every node,
 // view and list stays valid until the document is cleared, reloaded or freed.
+// A document keeps its buffers between loads, so a reader that loads many files
+// through one document allocates almost nothing per file.
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,7 @@ class TSimpleXMLNodeList {
   TSimpleXMLNodeList(const TSimpleXMLNodeList&) = delete;
   TSimpleXMLNodeList& operator=(const TSimpleXMLNodeList&) = delete;
 
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return static_cast<int>(count_); }
   // None when the index is out of range.
   TSimpleXMLNode* Items(int index) const;
   // The first node with exactly this name.
@@ -36,15 +38,20 @@ class TSimpleXMLNodeList {
   void Clear();
   TSimpleXMLNode* Owner() const { return owner_; }
 
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  // Valid until a child is added anywhere in the document.
+  TSimpleXMLNode* const* begin() const;
+  TSimpleXMLNode* const* end() const { return begin() + count_; }
 
  private:
   friend class TSimpleXMLNode;
   friend class TSimpleXMLDocument;
   friend class TSimplestXMLParser;
   TSimpleXMLNode* owner_;
-  std::vector<TSimpleXMLNode*> items_;
+  // A run in the document's child table; while the parser has the node open,
+  // `first_` is where its children start on the parser's stack instead.
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+  uint32_t capacity_ = 0;
 };
 
 class TSimpleXMLNode {
@@ -120,15 +127,38 @@ class TSimpleXMLDocument {
   friend class TSimpleXMLNode;
   friend class TSimpleXMLNodeList;
   friend class TSimplestXMLParser;
+  // A node without a place among its parent's children yet.
+  TSimpleXMLNode* AllocateNode(TSimpleXMLNode* parent, int index);
   TSimpleXMLNode* NewNode(TSimpleXMLNode* parent);
-  std::string_view Store(std::string&& s);
+  // Copies that live as long as the tree.
+  std::string_view Store(std::string_view s);
+  std::string_view StoreDecoded(std::string_view raw);
+  // Room for `size` bytes; `shared` tells whether it came from the current block.
+  char* Reserve(size_t size, bool& shared);
 
   std::string text_;
-  std::deque<TSimpleXMLNode> nodes_;
+  // Nodes are never destroyed one by one; blocks are reused by the next load.
+  std::vector<std::unique_ptr<unsigned char[]>> nodeBlocks_;
+  size_t nodeCount_ = 0;
   std::vector<TSimpleXMLAttribute> attrs_;
-  std::deque<std::string> strings_;
+  std::vector<TSimpleXMLNode*> childSlots_;
+  // The children of the elements the parser has open.
+  std::vector<TSimpleXMLNode*> pending_;
+  std::vector<std::unique_ptr<char[]>> stringBlocks_;
+  std::vector<std::unique_ptr<char[]>> bigStrings_;
+  char* stringNext_ = nullptr;
+  size_t stringLeft_ = 0;
   TSimpleXMLNode* root_ = nullptr;
 };
+
+inline TSimpleXMLNode* const* TSimpleXMLNodeList::begin() const {
+  return count_ ? owner_->doc_->childSlots_.data() + first_ : nullptr;
+}
+
+inline TSimpleXMLNode* TSimpleXMLNodeList::Items(int index) const {
+  if (index < 0 || static_cast<uint32_t>(index) >= count_) return nullptr;
+  return begin()[index];
+}
 
 class TSimplestXMLParser {
  public:
@@ -141,6 +171,9 @@ class TSimplestXMLParser {
   TagKind ReadTag(std::string_view& tagText, size_t& tagStart);
   void NameAndAttributes(std::string_view tagText, TSimpleXMLNode* node);
   void Finish(TSimpleXMLNode* node, std::string_view closeName, size_t contentEnd);
+  TSimpleXMLNode* OpenChild(TSimpleXMLNode* parent);
+  // Moves the node's children from the stack into the document's child table.
+  void Close(TSimpleXMLNode* node);
 
   std::string_view text_;
   size_t pos_ = 0;

@@ -1,5 +1,9 @@
 #include "XmlText.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "CodePage.h"
@@ -29,9 +33,94 @@ std::string Utf16ToUtf8(std::string_view data, bool bigEndian) {
   return out;
 }
 
+// UTF-8 of the Windows-1252 bytes 0x80 to 0xFF.
+struct TWin1252Utf8 {
+  char bytes[4];
+  size_t size;
+};
+
+const std::array<TWin1252Utf8, 128>& Win1252Utf8Table() {
+  static const std::array<TWin1252Utf8, 128> table = [] {
+    std::array<TWin1252Utf8, 128> t{};
+    for (int b = 0x80; b < 0x100; ++b) {
+      std::string s;
+      AppendUtf8(s, Win1252ToCodePoint(static_cast<unsigned char>(b)));
+      TWin1252Utf8& e = t[static_cast<size_t>(b - 0x80)];
+      e.size = std::min(s.size(), sizeof e.bytes);
+      std::memcpy(e.bytes, s.data(), e.size);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The length of the valid UTF-8 sequence at `p` (whose first byte is not
+// ASCII), or 0; the same rules as DecodeUtf8: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+inline size_t Utf8SequenceLength(const unsigned char* p, size_t avail) {
+  const unsigned b0 = p[0];
+  auto cont = [p](size_t k) { return (p[k] & 0xC0) == 0x80; };
+  if (b0 < 0xC2) return 0;
+  if (b0 < 0xE0) return avail >= 2 && cont(1) ? 2 : 0;
+  if (b0 < 0xF0) {
+    if (avail < 3 || !cont(1) || !cont(2)) return 0;
+    if (b0 == 0xE0 && p[1] < 0xA0) return 0;
+    if (b0 == 0xED && p[1] >= 0xA0) return 0;
+    return 3;
+  }
+  if (b0 < 0xF5) {
+    if (avail < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
+    if (b0 == 0xF0 && p[1] < 0x90) return 0;
+    if (b0 == 0xF4 && p[1] >= 0x90) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+inline bool NeedsLook(unsigned char b) { return b >= 0x80 || b == '\r' || b == '\n'; }
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of every byte that is zero; exact for the lowest such byte,
+// which is all the scan needs.
+inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighBits; }
+
+inline uint64_t LookMarks(uint64_t w) {
+  return (w & kHighBits) | ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n'));
+}
+
+// Output with a raw write position; `Room` keeps enough bytes ahead of it for
+// one step of the copy loop, so the loop itself never checks sizes.
+class TOutBuffer {
+ public:
+  explicit TOutBuffer(std::string& s, size_t expected) : s_(s) {
+    s_.resize(expected);
+    Rebase(0);
+  }
+  void Room(size_t k) {
+    if (static_cast<size_t>(end_ - o_) < k) {
+      const size_t used = static_cast<size_t>(o_ - s_.data());
+      s_.resize(std::max(s_.size() * 2, used + k));
+      Rebase(used);
+    }
+  }
+  char*& Pos() { return o_; }
+  void Finish() { s_.resize(static_cast<size_t>(o_ - s_.data())); }
+
+ private:
+  void Rebase(size_t used) {
+    o_ = s_.data() + used;
+    end_ = s_.data() + s_.size();
+  }
+  std::string& s_;
+  char* o_ = nullptr;
+  char* end_ = nullptr;
+};
+
 }  // namespace
 
-std::string NormalizeXmlSource(std::string_view data) {
+void NormalizeXmlSourceInto(std::string& out, std::string_view data) {
   std::string converted;
   if (data.size() >= 3 && std::memcmp(data.data(), "\xEF\xBB\xBF", 3) == 0) {
     data.remove_prefix(3);
@@ -40,36 +129,61 @@ std::string NormalizeXmlSource(std::string_view data) {
     converted = Utf16ToUtf8(data.substr(2), data[0] == '\xFE');
     data = converted;
   }
-  std::string out;
-  out.reserve(data.size() + data.size() / 16 + 16);
+  const char* d = data.data();
+  const auto* u = reinterpret_cast<const unsigned char*>(d);
+  const size_t n = data.size();
+  const auto& win1252 = Win1252Utf8Table();
+  // Plain text goes over eight bytes at a time, written before it is looked
+  // at; only the bytes that need a look are handled one by one.
+  constexpr size_t kStep = 16;
+  TOutBuffer buffer(out, n + n / 8 + 2 * kStep);
+  char*& o = buffer.Pos();
   size_t i = 0;
-  size_t run = 0;  // start of the bytes that go over unchanged
-  while (i < data.size()) {
-    const char c = data[i];
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') {
-        i += 2;
-      } else if (c == '\r' || c == '\n') {
-        out.append(data.substr(run, i - run));
-        out += "\r\n";
-        run = ++i;
-      } else {
-        ++i;
+  while (i < n) {
+    buffer.Room(kStep);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        std::memcpy(o, &w, 8);
+        const uint64_t marks = LookMarks(w);
+        if (!marks) {
+          i += 8;
+          o += 8;
+          continue;
+        }
+        const size_t k = static_cast<size_t>(std::countr_zero(marks)) / 8;
+        i += k;
+        o += k;
       }
+    }
+    if (!NeedsLook(u[i])) {
+      *o++ = d[i++];
       continue;
     }
-    size_t pos = i;
-    char32_t cp;
-    if (DecodeUtf8(data, pos, cp)) {
-      i = pos;
-      continue;
+    const unsigned char b = u[i];
+    if (b == '\r' || b == '\n') {
+      // CR LF stays, a lone CR or LF becomes CR LF.
+      *o++ = '\r';
+      *o++ = '\n';
+      i += (b == '\r' && i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
+    } else if (const size_t len = Utf8SequenceLength(u + i, n - i)) {
+      std::memcpy(o, d + i, len);
+      o += len;
+      i += len;
+    } else {
+      const TWin1252Utf8& e = win1252[b - 0x80];
+      std::memcpy(o, e.bytes, sizeof e.bytes);
+      o += e.size;
+      ++i;
     }
-    out.append(data.substr(run, i - run));
-    AppendUtf8(out, Win1252ToCodePoint(b));
-    run = ++i;
   }
-  out.append(data.substr(run));
+  buffer.Finish();
+}
+
+std::string NormalizeXmlSource(std::string_view data) {
+  std::string out;
+  NormalizeXmlSourceInto(out, data);
   return out;
 }
 
@@ -86,8 +200,9 @@ constexpr Entity kEntities[] = {
     {"auml", "\xC3\xA4"}, {"ouml", "\xC3\xB6"}, {"uuml", "\xC3\xBC"}, {"szlig", "\xC3\x9F"},
 };
 
-// Decodes the entity whose "&" is at text[0]; returns its length or 0.
-size_t DecodeOne(std::string_view text, std::string& out) {
+// Decodes the entity whose "&" is at text[0] to `out`; returns its length or 0.
+// The output is never longer than the entity.
+size_t DecodeOne(std::string_view text, char*& out) {
   const size_t semi = text.find(';', 1);
   if (semi == std::string_view::npos || semi > 12) return 0;
   const std::string_view name = text.substr(1, semi - 1);
@@ -106,12 +221,27 @@ size_t DecodeOne(std::string_view text, std::string& out) {
       if (cp > 0x10FFFF) return 0;
     }
     if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    AppendUtf8(out, cp);
+    if (cp < 0x80) {
+      *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (cp >> 6));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (cp >> 12));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (cp >> 18));
+      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
     return semi + 1;
   }
   for (const Entity& e : kEntities) {
     if (e.name == name) {
-      out.append(e.text);
+      std::memcpy(out, e.text.data(), e.text.size());
+      out += e.text.size();
       return semi + 1;
     }
   }
@@ -120,28 +250,34 @@ size_t DecodeOne(std::string_view text, std::string& out) {
 
 }  // namespace
 
-void AppendDecodedXmlEntities(std::string& out, std::string_view text) {
+size_t DecodeXmlEntitiesInto(char* out, std::string_view text) {
+  char* o = out;
   size_t i = 0;
   while (i < text.size()) {
     const size_t amp = text.find('&', i);
-    if (amp == std::string_view::npos) {
-      out.append(text.substr(i));
-      return;
-    }
-    out.append(text.substr(i, amp - i));
-    const size_t used = DecodeOne(text.substr(amp), out);
+    const size_t plain = (amp == std::string_view::npos ? text.size() : amp) - i;
+    std::memcpy(o, text.data() + i, plain);
+    o += plain;
+    if (amp == std::string_view::npos) break;
+    const size_t used = DecodeOne(text.substr(amp), o);
     if (used == 0) {
-      out += '&';
+      *o++ = '&';
       i = amp + 1;
     } else {
       i = amp + used;
     }
   }
+  return static_cast<size_t>(o - out);
+}
+
+void AppendDecodedXmlEntities(std::string& out, std::string_view text) {
+  const size_t old = out.size();
+  out.resize(old + text.size());
+  out.resize(old + DecodeXmlEntitiesInto(out.data() + old, text));
 }
 
 std::string DecodeXmlEntities(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
   AppendDecodedXmlEntities(out, text);
   return out;
 }

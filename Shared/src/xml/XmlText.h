@@ -9,12 +9,17 @@
 // Windows-1252: the escaping writer puts out UTF-8, the plain writer and older
 // files Windows-1252, some files both, and all of them must read back the same.
 std::string NormalizeXmlSource(std::string_view data);
+// The same into `out`, replacing its content and reusing its capacity.
+void NormalizeXmlSourceInto(std::string& out, std::string_view data);
 
 // Replaces the entities the writers produce (amp, apos, lt, gt, quot, the German
 // letters Auml Ouml Uuml auml ouml uuml szlig, and numeric references) in one
 // pass, so "&amp;lt;" becomes "&lt;". Unknown or cut-off entities stay as they are.
 void AppendDecodedXmlEntities(std::string& out, std::string_view text);
 std::string DecodeXmlEntities(std::string_view text);
+// The same into `out`, which has room for text.size() bytes (decoding never
+// lengthens a text); returns the decoded length.
+size_t DecodeXmlEntitiesInto(char* out, std::string_view text);
 
 // "&" "<" ">" and the double quote as entities.
 std::string XmlEscape(std::string_view text);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "KryptHelper.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -66,6 +70,15 @@ TEST(TeleCastFiles, GoldenChannelDayByteForByte) {
   std::string stored = ReadWholeFile(path);
   TKryptCompressionUtils::DecryptAndDecompress(stored, kPassPhrase);
   EXPECT_EQ(stored, golden);
+
+  // With the IV of the stored fixture, our writer reproduces that file to the byte:
+  // digest, compression and cipher layout all match what earlier runs wrote.
+  const std::string fixture = ReadWholeFile(kFixtures + "03122026/ARD.dat");
+  {
+    TScopedIVSource iv([&](unsigned char* out, size_t n) { std::memcpy(out, fixture.data(), n); });
+    WriteChannelFile(path, list, EncodeDate(2026, 12, 3), "ARD", kPassPhrase);
+  }
+  EXPECT_EQ(ReadWholeFile(path), fixture);
   std::filesystem::remove_all(folder);
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "StrUtils.h"
+
 namespace {
 constexpr int64_t kMsDay = 86400000;
 
@@ -224,42 +226,29 @@ std::string FormatLogStamp(TDateTime dt) { return FormatDateTime("dd.mm.yyyy hh:
 std::string FormatDayFolder(TDateTime dt) { return FormatDateTime("ddmmyyyy", dt); }
 
 namespace {
-// Reads 1..maxDigits digits.
-bool ReadNum(std::string_view s, size_t& i, int maxDigits, int& v) {
-  size_t start = i;
-  v = 0;
-  while (i < s.size() && i - start < static_cast<size_t>(maxDigits) && s[i] >= '0' && s[i] <= '9')
-    v = v * 10 + (s[i++] - '0');
-  return i > start;
-}
-std::string_view Strip(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 bool ParseDateAt(std::string_view s, size_t& i, TDateTime& out) {
   int d, m, y;
-  if (!ReadNum(s, i, 2, d) || i >= s.size() || s[i++] != '.') return false;
-  if (!ReadNum(s, i, 2, m) || i >= s.size() || s[i++] != '.') return false;
+  if (!ReadDigits(s, i, 2, d) || i >= s.size() || s[i++] != '.') return false;
+  if (!ReadDigits(s, i, 2, m) || i >= s.size() || s[i++] != '.') return false;
   const size_t ys = i;
-  if (!ReadNum(s, i, 4, y) || i - ys != 4) return false;
+  if (!ReadDigits(s, i, 4, y) || i - ys != 4) return false;
   return TryEncodeDate(y, m, d, out);
 }
 bool ParseTimeAt(std::string_view s, size_t& i, TDateTime& out) {
   int h, n, sec = 0;
-  if (!ReadNum(s, i, 2, h) || i >= s.size() || (s[i] != ':' && s[i] != '.')) return false;
+  if (!ReadDigits(s, i, 2, h) || i >= s.size() || (s[i] != ':' && s[i] != '.')) return false;
   const char sep = s[i++];
-  if (!ReadNum(s, i, 2, n)) return false;
+  if (!ReadDigits(s, i, 2, n)) return false;
   if (i < s.size() && s[i] == sep) {
     ++i;
-    if (!ReadNum(s, i, 2, sec)) return false;
+    if (!ReadDigits(s, i, 2, sec)) return false;
   }
   return TryEncodeTime(h, n, sec, 0, out);
 }
 }  // namespace
 
 std::optional<TDateTime> ParseDate(std::string_view text) {
-  text = Strip(text);
+  text = TrimView(text);
   size_t i = 0;
   TDateTime d;
   if (!ParseDateAt(text, i, d) || i != text.size()) return std::nullopt;
@@ -267,7 +256,7 @@ std::optional<TDateTime> ParseDate(std::string_view text) {
 }
 
 std::optional<TDateTime> ParseTime(std::string_view text) {
-  text = Strip(text);
+  text = TrimView(text);
   size_t i = 0;
   TDateTime t;
   if (!ParseTimeAt(text, i, t) || i != text.size()) return std::nullopt;
@@ -275,7 +264,7 @@ std::optional<TDateTime> ParseTime(std::string_view text) {
 }
 
 std::optional<TDateTime> ParseDateTime(std::string_view text) {
-  text = Strip(text);
+  text = TrimView(text);
   size_t i = 0;
   TDateTime d, t = 0;
   if (!ParseDateAt(text, i, d)) return std::nullopt;

@@ -54,6 +54,14 @@ std::optional<double> TryStrToFloat(std::string_view s) {
   return v;
 }
 
+bool ReadDigits(std::string_view s, size_t& pos, int maxDigits, int& value) {
+  const size_t start = pos;
+  value = 0;
+  while (pos < s.size() && pos - start < static_cast<size_t>(maxDigits) && s[pos] >= '0' && s[pos] <= '9')
+    value = value * 10 + (s[pos++] - '0');
+  return pos > start;
+}
+
 std::optional<bool> TryStrToBool(std::string_view s) {
   if (SameText(s, "True")) return true;
   if (SameText(s, "False")) return false;
@@ -65,11 +73,6 @@ std::optional<bool> TryStrToBool(std::string_view s) {
 bool StrToBoolDef(std::string_view s, bool def) { return TryStrToBool(s).value_or(def); }
 std::string BoolToStr01(bool b) { return b ? "1" : "0"; }
 
-std::string_view TrimView(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 std::string TrimLeft(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);

@@ -15,13 +15,21 @@ int32_t StrToIntDef(std::string_view s, int32_t def);
 int64_t StrToInt64Def(std::string_view s, int64_t def);
 // A decimal number with "." as separator (also an exponent); fails on anything else.
 std::optional<double> TryStrToFloat(std::string_view s);
+// Reads up to maxDigits decimal digits at `pos` into `value` and moves `pos` past
+// them; false when there is none. For fixed-width fields of dates and times.
+bool ReadDigits(std::string_view s, size_t& pos, int maxDigits, int& value);
 // A number (0 is false, anything else true) or "True"/"False" in any letter case.
 std::optional<bool> TryStrToBool(std::string_view s);
 bool StrToBoolDef(std::string_view s, bool def);
 std::string BoolToStr01(bool b);  // "1" / "0"
 
 // Trim removes characters up to and including the blank (code <= 32) at the ends.
-std::string_view TrimView(std::string_view s);
+// Inline because parsers call it for every element they read.
+inline std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);

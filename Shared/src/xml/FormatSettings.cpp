@@ -21,8 +21,6 @@ void AppendNumber(std::string& out, int value, int digits) {
   out += buf;
 }
 
-char Lower(char c) { return AsciiLower(c); }
-
 }  // namespace
 
 TFormatSettings UserFormatSettings() { return TFormatSettings{}; }
@@ -71,8 +69,8 @@ std::string FormatDateTimeFS(std::string_view pattern, TDateTime dt, const TForm
       continue;
     }
     size_t run = 1;
-    while (i + run < pattern.size() && Lower(pattern[i + run]) == Lower(c)) ++run;
-    switch (Lower(c)) {
+    while (i + run < pattern.size() && AsciiLower(pattern[i + run]) == AsciiLower(c)) ++run;
+    switch (AsciiLower(c)) {
       case 'd':
         if (run >= 4) out += kLongDayNames[DayOfWeek(dt) - 1];
         else if (run == 3) out += kShortDayNames[DayOfWeek(dt) - 1];
@@ -159,16 +157,12 @@ std::optional<double> TryStrToFloatFS(std::string_view text, const TFormatSettin
 
 namespace {
 
-// Reads up to `maxDigits` digits; false when there is none.
+// ReadDigits that also tells how many digits it read.
 bool ScanNumber(std::string_view s, size_t& pos, int maxDigits, int& value, int& digits) {
-  value = 0;
-  digits = 0;
-  while (pos < s.size() && digits < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
-    value = value * 10 + (s[pos] - '0');
-    ++pos;
-    ++digits;
-  }
-  return digits > 0;
+  const size_t start = pos;
+  const bool any = ReadDigits(s, pos, maxDigits, value);
+  digits = static_cast<int>(pos - start);
+  return any;
 }
 
 void SkipBlanks(std::string_view s, size_t& pos) {
@@ -179,7 +173,7 @@ void SkipBlanks(std::string_view s, size_t& pos) {
 std::vector<char> DateOrder(std::string_view format) {
   std::vector<char> order;
   for (char c : format) {
-    const char l = Lower(c);
+    const char l = AsciiLower(c);
     if ((l == 'd' || l == 'm' || l == 'y') && (order.empty() || order.back() != l)) order.push_back(l);
   }
   if (order.size() != 3) order = {'d', 'm', 'y'};

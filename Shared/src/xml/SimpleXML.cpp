@@ -6,18 +6,12 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "StrUtils.h"
 #include "XmlText.h"
 
 namespace {
 
 bool IsTagBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
-
-// TrimView, inlined for the parser's inner loops.
-std::string_view TrimControls(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 // The first `c` in [p, end), or end. Between tags the distance is mostly
 // short, so the first words are searched inline; memchr pays off on long texts.
@@ -268,7 +262,7 @@ void TSimplestXMLParser::NameAndAttributes(std::string_view tag, TSimpleXMLNode*
   while (i < tag.size() && IsTagBlank(tag[i])) ++i;
   size_t start = i;
   while (i < tag.size() && !IsTagBlank(tag[i])) ++i;
-  node->name_ = TrimControls(tag.substr(start, i - start));
+  node->name_ = TrimView(tag.substr(start, i - start));
   for (;;) {
     while (i < tag.size() && IsTagBlank(tag[i])) ++i;
     if (i >= tag.size()) break;
@@ -278,7 +272,7 @@ void TSimplestXMLParser::NameAndAttributes(std::string_view tag, TSimpleXMLNode*
       if (tag[i] == '"') quoted = !quoted;
       ++i;
     }
-    const std::string_view token = TrimControls(tag.substr(start, i - start));
+    const std::string_view token = TrimView(tag.substr(start, i - start));
     if (token.empty()) continue;
     const size_t eq = token.find('=');
     const std::string_view name = eq == std::string_view::npos ? token : token.substr(0, eq);
@@ -304,7 +298,7 @@ void TSimplestXMLParser::Finish(TSimpleXMLNode* node, std::string_view closeName
   const size_t start = static_cast<size_t>(node->contentStart_ - 1);
   if (contentEnd < start) return;
   std::string_view raw = text_.substr(start, contentEnd - start);
-  const std::string_view trimmed = TrimControls(raw);
+  const std::string_view trimmed = TrimView(raw);
   if (trimmed.starts_with(kCDataOpen)) {
     raw = trimmed.substr(kCDataOpen.size());
     if (raw.ends_with(kCDataClose)) raw.remove_suffix(kCDataClose.size());
@@ -361,7 +355,7 @@ bool TSimplestXMLParser::Parse(std::string_view text, TSimpleXMLNode* docNode) {
       node->contentStart_ = static_cast<int32_t>(pos_ + 1);
       current = node;
     } else if (kind == TagKind::Close) {
-      const std::string_view name = TrimControls(tag);
+      const std::string_view name = TrimView(tag);
       if (name == docNode->name_) break;
       // A stray close tag at the top level has nothing to close.
       if (current != docNode) {

@@ -27,6 +27,21 @@ TEST(StrUtils, StrToBoolTable) {
   }
 }
 
+TEST(StrUtils, ReadDigitsTable) {
+  struct Case { const char* text; size_t from; int maxDigits; bool ok; int value; size_t pos; } cases[] = {
+      {"12.05", 0, 2, true, 12, 2},   {"12.05", 3, 2, true, 5, 5},  {"2024x", 0, 4, true, 2024, 4},
+      {"20245", 0, 4, true, 2024, 4}, {"7", 0, 2, true, 7, 1},      {".5", 0, 2, false, 0, 0},
+      {"", 0, 2, false, 0, 0},        {"12", 2, 2, false, 0, 2},    {"-1", 0, 2, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    size_t pos = c.from;
+    int value = -1;
+    EXPECT_EQ(ReadDigits(c.text, pos, c.maxDigits, value), c.ok) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(pos, c.pos) << c.text;
+  }
+}
+
 TEST(StrUtils, TrimRemovesControlCharactersAndBlanks) {
   EXPECT_EQ(Trim(" \t\r\n x y \x01"), "x y");
   EXPECT_EQ(TrimLeft("  a "), "a ");

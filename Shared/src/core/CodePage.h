@@ -1,6 +1,7 @@
 #pragma once
 // The system's single-byte code page is Windows-1252 everywhere; text inside the
 // program is UTF-8. These convert at file and network boundaries.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ char32_t Win1252ToCodePoint(unsigned char byte);
 // The Windows-1252 byte of a code point, or -1 when it has none.
 int CodePointToWin1252(char32_t cp);
 
+// Writes the UTF-8 form of a code point (U+FFFD for invalid ones) to `out`, which
+// has room for 4 bytes; returns the number of bytes written.
+size_t EncodeUtf8(char32_t cp, char* out);
 // Appends the UTF-8 form of a code point (U+FFFD for invalid ones).
 void AppendUtf8(std::string& out, char32_t cp);
 // Decodes one UTF-8 sequence at `pos`; advances `pos`. Returns false (and skips

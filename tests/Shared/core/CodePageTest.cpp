@@ -34,3 +34,17 @@ TEST(CodePage, UnmappableAndInvalidBecomeReplacement) {
   EXPECT_EQ(Utf8ToWin1252("\xED\xA0\x80", '_'), "___");  // surrogate
   EXPECT_FALSE(IsValidUtf8("\xFF"));
 }
+
+TEST(CodePage, EncodeUtf8Table) {
+  struct Case { char32_t cp; std::string utf8; } cases[] = {
+      {U'A', "A"},           {0xE4, "\xC3\xA4"},          {0x20AC, "\xE2\x82\xAC"},
+      {0x1F600, "\xF0\x9F\x98\x80"}, {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    char buf[4];
+    EXPECT_EQ(std::string(buf, EncodeUtf8(c.cp, buf)), c.utf8) << static_cast<uint32_t>(c.cp);
+    std::string appended = "x";
+    AppendUtf8(appended, c.cp);
+    EXPECT_EQ(appended, "x" + c.utf8);
+  }
+}

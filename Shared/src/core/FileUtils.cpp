@@ -36,15 +36,7 @@ void WriteFileAtomic(const std::string& path, std::string_view data, const TWrit
     throw EFileError(ErrText(what, path, err));
   };
   if (::fchmod(fd, options.mode) != 0) fail("Rechte können nicht gesetzt werden", errno);
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("Datei kann nicht geschrieben werden", errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (const int err = WriteAllToFd(fd, data)) fail("Datei kann nicht geschrieben werden", err);
   if (::fsync(fd) != 0) fail("Datei kann nicht geschrieben werden", errno);
   if (::close(fd) != 0) {
     const int err = errno;
@@ -67,6 +59,19 @@ void WriteFileAtomic(const std::string& path, std::string_view data, const TWrit
     ::unlink(tmpl.c_str());
     throw EFileError(ErrText("Datei kann nicht ersetzt werden", path, err));
   }
+}
+
+int WriteAllToFd(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 bool TryReadWholeFile(const std::string& path, std::string& out, size_t maxBytes) {

@@ -25,6 +25,9 @@ void WriteFileAtomic(const std::string& path, std::string_view data, const TWrit
 // Throws EFileError when the file cannot be read or is larger than maxBytes.
 std::string ReadWholeFile(const std::string& path, size_t maxBytes = size_t(1) << 30);
 bool TryReadWholeFile(const std::string& path, std::string& out, size_t maxBytes = size_t(1) << 30);
+// Writes all of `data` to an open descriptor, going on after signals; 0, or the
+// errno of the failed write.
+int WriteAllToFd(int fd, std::string_view data);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // -1 when missing.

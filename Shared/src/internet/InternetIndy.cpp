@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileUtils.h"
 #include "StrUtils.h"
 
 namespace {
@@ -85,15 +86,8 @@ class TInternetIndy::TFileSink : public TSink {
   ~TFileSink() override { Abort(); }
   bool Write(const char* data, size_t n) override {
     if (!Open()) return false;
-    while (n > 0) {
-      const ssize_t w = ::write(fd_, data, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return Fail("Datei kann nicht geschrieben werden", errno);
-      }
-      data += w;
-      n -= static_cast<size_t>(w);
-    }
+    if (const int err = WriteAllToFd(fd_, std::string_view(data, n)))
+      return Fail("Datei kann nicht geschrieben werden", err);
     return true;
   }
   bool Commit() {

@@ -36,15 +36,7 @@ void Register(TLogging* logger) {
 }
 
 void WriteAll(int fd, std::string_view data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EFileError(std::string("write: ") + std::strerror(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (const int err = WriteAllToFd(fd, data)) throw EFileError(std::string("write: ") + std::strerror(err));
 }
 
 std::string FileLine(TLogLevel level, std::string_view datedLine) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileUtils.h"
 
@@ -57,4 +59,18 @@ TEST_F(FileUtilsTest, ReadLimits) {
   EXPECT_TRUE(TryReadWholeFile(f, out, 100));
   EXPECT_THROW(ReadWholeFile((dir / "missing").string()), EFileError);
   EXPECT_THROW(ReadWholeFile(dir.string()), EFileError);  // a folder is not a file
+}
+
+TEST(FileUtils, WriteAllToFdWritesEverythingOrReportsErrno) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string data(3000, 'q');
+  EXPECT_EQ(WriteAllToFd(fds[1], data), 0);
+  ::close(fds[1]);
+  std::string got;
+  char buf[1024];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(WriteAllToFd(-1, "x"), EBADF);
 }

@@ -4,8 +4,6 @@
 #include "StrUtils.h"
 #include "XmlText.h"
 
-TFastWriterBaseSimpleXML::TFastWriterBaseSimpleXML() : FFormatSettings(XmlFormatSettings()) {}
-
 std::string TFastWriterBaseSimpleXML::Indent(int extra) const {
   const int n = FDepth + extra - 1;
   std::string out;

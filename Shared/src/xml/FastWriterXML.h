@@ -12,11 +12,8 @@
 #include "FormatSettings.h"
 #include "XmlTypedReader.h"
 
-class TFastWriterBaseSimpleXML {
+class TFastWriterBaseSimpleXML : public TParserOrWriterBaseXML {
  public:
-  TFastWriterBaseSimpleXML();
-  virtual ~TFastWriterBaseSimpleXML() = default;
-
   // The indent unit repeated depth + extra - 1 times.
   virtual std::string Indent(int extra) const;
   // The list's text, trimmed, with its line breaks turned into `separator`;
@@ -37,8 +34,6 @@ class TFastWriterBaseSimpleXML {
   void SetDepth(int depth) { FDepth = depth < 0 ? 0 : depth; }
   bool Escape() const { return FEscape; }
   void SetEscape(bool on) { FEscape = on; }
-  const TFormatSettings& FormatSettings() const { return FFormatSettings; }
-  TFormatSettings& FormatSettings() { return FFormatSettings; }
   // The lines as file bytes.
   const TStringList& Lines() const { return FLines; }
   TStringList& Lines() { return FLines; }
@@ -53,7 +48,6 @@ class TFastWriterBaseSimpleXML {
   int FDepth = 0;
   std::string FIndentUnit = "  ";
   bool FEscape = true;
-  TFormatSettings FFormatSettings;
   TStringList FLines;
 };
 

@@ -5,16 +5,8 @@
 #include "SimpleXML.h"
 #include "XmlTypedReader.h"
 
-class TParserOrWriterBaseSimpleXML {
- public:
-  TParserOrWriterBaseSimpleXML() : FFormatSettings(XmlFormatSettings()) {}
-  virtual ~TParserOrWriterBaseSimpleXML() = default;
-  const TFormatSettings& FormatSettings() const { return FFormatSettings; }
-  TFormatSettings& FormatSettings() { return FFormatSettings; }
-
- protected:
-  TFormatSettings FFormatSettings;
-};
+// Both reader families hold the same formats.
+using TParserOrWriterBaseSimpleXML = TParserOrWriterBaseXML;
 
 struct TSimpleXMLTraits {
   using Node = const TSimpleXMLNode*;

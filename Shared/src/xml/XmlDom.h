@@ -76,17 +76,6 @@ class TXmlDomDocument {
   _xmlDoc* doc_ = nullptr;
 };
 
-class TParserOrWriterBaseXML {
- public:
-  TParserOrWriterBaseXML() : FFormatSettings(XmlFormatSettings()) {}
-  virtual ~TParserOrWriterBaseXML() = default;
-  const TFormatSettings& FormatSettings() const { return FFormatSettings; }
-  TFormatSettings& FormatSettings() { return FFormatSettings; }
-
- protected:
-  TFormatSettings FFormatSettings;
-};
-
 struct TXmlDomTraits {
   using Node = TXmlDomNode;
   static bool Exists(Node n) { return static_cast<bool>(n); }

@@ -8,6 +8,14 @@
 #include "XmlDom.h"
 #include "XmlText.h"
 
+namespace {
+// The named child of a node, or none when the node itself is missing.
+template <class T>
+typename T::Node ChildOf(typename T::Node node, std::string_view name) {
+  return T::Exists(node) ? T::Child(node, name) : typename T::Node{};
+}
+}  // namespace
+
 template <class T, class B>
 std::string_view TXmlTypedReader<T, B>::TextView(Node node, std::string& scratch) const {
   if (!T::Exists(node)) return {};
@@ -32,7 +40,7 @@ std::string TXmlTypedReader<T, B>::AttributeText(Node node, std::string_view nam
   std::string scratch;
   std::string_view v;
   if (!T::Exists(node) || !T::Attribute(node, name, v, scratch)) return {};
-  return FUtf8Values ? DecodeUtf8Value(v) : std::string(v);
+  return Value(v);
 }
 
 template <class T, class B>
@@ -71,9 +79,7 @@ double TXmlTypedReader<T, B>::NodeFloat(Node node, double def) const {
 
 template <class T, class B>
 double TXmlTypedReader<T, B>::NodeFloatWith(Node node, double def) const {
-  const TFormatSettings copy = this->FFormatSettings;
-  std::string scratch;
-  return TryStrToFloatFS(TextView(node, scratch), copy).value_or(def);
+  return NodeFloat(node, def);
 }
 
 template <class T, class B>
@@ -154,7 +160,7 @@ void TXmlTypedReader<T, B>::NodeLines(Node node, TStringList& lines, std::string
 template <class T, class B>
 void TXmlTypedReader<T, B>::ChildLines(Node node, std::string_view name, std::string_view separator,
                                        TStringList& lines) const {
-  NodeLines(T::Exists(node) ? T::Child(node, name) : Node{}, lines, separator);
+  NodeLines(ChildOf<T>(node, name), lines, separator);
 }
 
 template <class T, class B>
@@ -171,70 +177,66 @@ void TXmlTypedReader<T, B>::ChildrenInto(Node node, TStringList& list, bool asPa
 template <class T, class B>
 void TXmlTypedReader<T, B>::ChildChildrenInto(Node node, std::string_view name, bool asPairs,
                                               TStringList& list) const {
-  ChildrenInto(T::Exists(node) ? T::Child(node, name) : Node{}, list, asPairs);
+  ChildrenInto(ChildOf<T>(node, name), list, asPairs);
 }
-
-#define QUOVIX_CHILD(node, name) (T::Exists(node) ? T::Child(node, name) : Node{})
 
 template <class T, class B>
 std::string TXmlTypedReader<T, B>::ChildText(Node node, std::string_view name) const {
-  return NodeText(QUOVIX_CHILD(node, name));
+  return NodeText(ChildOf<T>(node, name));
 }
 template <class T, class B>
 double TXmlTypedReader<T, B>::ChildFloat(Node node, std::string_view name, double def) const {
-  return NodeFloat(QUOVIX_CHILD(node, name), def);
+  return NodeFloat(ChildOf<T>(node, name), def);
 }
 template <class T, class B>
 double TXmlTypedReader<T, B>::ChildFloatWith(Node node, std::string_view name, double def) const {
-  return NodeFloatWith(QUOVIX_CHILD(node, name), def);
+  return NodeFloatWith(ChildOf<T>(node, name), def);
 }
 template <class T, class B>
 int32_t TXmlTypedReader<T, B>::ChildInt(Node node, std::string_view name, int32_t def) const {
-  return NodeInt(QUOVIX_CHILD(node, name), def);
+  return NodeInt(ChildOf<T>(node, name), def);
 }
 template <class T, class B>
 int64_t TXmlTypedReader<T, B>::ChildInt64(Node node, std::string_view name, int64_t def) const {
-  return NodeInt64(QUOVIX_CHILD(node, name), def);
+  return NodeInt64(ChildOf<T>(node, name), def);
 }
 template <class T, class B>
 int32_t TXmlTypedReader<T, B>::ChildHex(Node node, std::string_view name) const {
-  return NodeHex(QUOVIX_CHILD(node, name));
+  return NodeHex(ChildOf<T>(node, name));
 }
 template <class T, class B>
 uint32_t TXmlTypedReader<T, B>::ChildCardinal(Node node, std::string_view name) const {
-  return NodeCardinal(QUOVIX_CHILD(node, name));
+  return NodeCardinal(ChildOf<T>(node, name));
 }
 template <class T, class B>
 bool TXmlTypedReader<T, B>::ChildBool(Node node, std::string_view name) const {
-  return NodeBool(QUOVIX_CHILD(node, name));
+  return NodeBool(ChildOf<T>(node, name));
 }
 template <class T, class B>
 bool TXmlTypedReader<T, B>::ChildIn(Node node, std::string_view name, const TTextChoices& texts) const {
-  return NodeIn(QUOVIX_CHILD(node, name), texts);
+  return NodeIn(ChildOf<T>(node, name), texts);
 }
 template <class T, class B>
 bool TXmlTypedReader<T, B>::ChildInOr(Node node, std::string_view name, bool def, const TTextChoices& texts) const {
-  return NodeInOr(QUOVIX_CHILD(node, name), texts, def);
+  return NodeInOr(ChildOf<T>(node, name), texts, def);
 }
 template <class T, class B>
 TDateTime TXmlTypedReader<T, B>::ChildDateTime(Node node, std::string_view name) const {
-  return NodeDateTime(QUOVIX_CHILD(node, name));
+  return NodeDateTime(ChildOf<T>(node, name));
 }
 template <class T, class B>
 TDateTime TXmlTypedReader<T, B>::ChildDateTimeWith(Node node, std::string_view name,
                                                    const TFormatSettings& fs) const {
-  return NodeDateTimeWith(QUOVIX_CHILD(node, name), fs);
+  return NodeDateTimeWith(ChildOf<T>(node, name), fs);
 }
 template <class T, class B>
 int64_t TXmlTypedReader<T, B>::ChildCurrency(Node node, std::string_view name) const {
-  const TCurrencyValue v = NodeCurrency(QUOVIX_CHILD(node, name));
+  const TCurrencyValue v = NodeCurrency(ChildOf<T>(node, name));
   int64_t whole = v / 10000;
   const int64_t rest = v % 10000 < 0 ? -(v % 10000) : v % 10000;
   if (rest > 5000 || (rest == 5000 && whole % 2 != 0)) whole += v < 0 ? -1 : 1;
   return whole;
 }
-
-#undef QUOVIX_CHILD
 
 template class TXmlTypedReader<TSimpleXMLTraits, TParserOrWriterBaseSimpleXML>;
 template class TXmlTypedReader<TXmlDomTraits, TParserOrWriterBaseXML>;

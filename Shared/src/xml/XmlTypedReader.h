@@ -16,6 +16,18 @@ using TTextChoices = std::vector<std::string_view>;
 // Fixed point with four decimal places (value * 10000).
 using TCurrencyValue = int64_t;
 
+// The formats of the stored XML files, held by every reader and writer.
+class TParserOrWriterBaseXML {
+ public:
+  TParserOrWriterBaseXML() : FFormatSettings(XmlFormatSettings()) {}
+  virtual ~TParserOrWriterBaseXML() = default;
+  const TFormatSettings& FormatSettings() const { return FFormatSettings; }
+  TFormatSettings& FormatSettings() { return FFormatSettings; }
+
+ protected:
+  TFormatSettings FFormatSettings;
+};
+
 template <class Traits, class Base>
 class TXmlTypedReader : public Base {
  public:
@@ -31,6 +43,7 @@ class TXmlTypedReader : public Base {
 
   std::string NodeText(Node node) const;
   double NodeFloat(Node node, double def) const;
+  // The same as NodeFloat.
   double NodeFloatWith(Node node, double def) const;
   int32_t NodeInt(Node node, int32_t def) const;
   // "#" counts as "$"; without one the text is read as hexadecimal anyway.

@@ -34,6 +34,19 @@ void KeepOnly(std::string& stream, std::string_view data) {
   stream.resize(size);
 }
 
+// DecryptAndCheck, except that on a hash error the stream holds the decrypted
+// data without the digest before the error goes on.
+std::string_view DecryptChecked(std::string& stream, std::string_view passPhrase) {
+  std::string_view data;
+  try {
+    DecryptAndCheck(stream, passPhrase, data);
+  } catch (const EKryptHashError&) {
+    KeepOnly(stream, data);
+    throw;
+  }
+  return data;
+}
+
 }  // namespace
 
 void TKryptUtils::EncryptStreamWithHash(std::string& stream, std::string_view passPhrase) {
@@ -44,14 +57,7 @@ void TKryptUtils::EncryptStreamWithHash(std::string& stream, std::string_view pa
 }
 
 void TKryptUtils::DecryptStreamWithHash(std::string& stream, std::string_view passPhrase) {
-  std::string_view data;
-  try {
-    DecryptAndCheck(stream, passPhrase, data);
-  } catch (const EKryptHashError&) {
-    KeepOnly(stream, data);
-    throw;
-  }
-  KeepOnly(stream, data);
+  KeepOnly(stream, DecryptChecked(stream, passPhrase));
 }
 
 void TKryptUtils::EncryptStreamWithKey(std::string& stream, const TKryptKey& key) { TKryptHelperKey(key).Encrypt(stream); }
@@ -73,13 +79,7 @@ void TKryptCompressionUtils::CompressAndEncrypt(std::string& stream, std::string
 }
 
 void TKryptCompressionUtils::DecryptAndDecompress(std::string& stream, std::string_view passPhrase, size_t maxSize) {
-  std::string_view data;
-  try {
-    DecryptAndCheck(stream, passPhrase, data);
-  } catch (const EKryptHashError&) {
-    KeepOnly(stream, data);
-    throw;
-  }
+  const std::string_view data = DecryptChecked(stream, passPhrase);
   // Inflate straight out of the decrypted buffer: no copy of the compressed bytes.
   std::string out;
   TStreamCompression::InflateTo(data, out, maxSize);

@@ -95,8 +95,8 @@ void TStreamCompression::InflateTo(std::string_view in, std::string& out, size_t
   const size_t hardLimit = maxSize == std::numeric_limits<size_t>::max() ? maxSize : maxSize + 1;
   // With a progress event the output is taken in 4096-byte steps so the event ticks.
   const size_t step = progress ? 4096 : std::numeric_limits<size_t>::max();
-  if (buf.size() < std::min(hardLimit, std::max<size_t>(64 * 1024, in.size() * 4)))
-    buf.resize(std::min(hardLimit, std::max<size_t>(64 * 1024, in.size() * 4)));
+  const size_t initial = std::min(hardLimit, std::max<size_t>(64 * 1024, in.size() * 4));
+  if (buf.size() < initial) buf.resize(initial);
   size_t produced = 0;
   size_t consumed = 0;
   for (;;) {

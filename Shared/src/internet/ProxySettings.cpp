@@ -16,15 +16,7 @@ TProxySettings::TProxySettings(bool usesProxy, std::string server, int port, boo
 void TProxySettings::Clear() { *this = TProxySettings(); }
 
 void TProxySettings::Assign(const TProxySettings* source) {
-  if (source && source != this) {
-    UsesProxy = source->UsesProxy;
-    NeedsAuthentication = source->NeedsAuthentication;
-    Port = source->Port;
-    Server = source->Server;
-    UserName = source->UserName;
-    Password = source->Password;
-    NoProxy = source->NoProxy;
-  }
+  if (source && source != this) *this = *source;
 }
 
 std::string TProxySettings::ProxyAddress() const {

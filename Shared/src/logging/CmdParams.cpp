@@ -152,7 +152,7 @@ void TCmdParams::Parse(const std::vector<std::string>& words) {
   // Blank pairs (from quoted blanks) are left out wherever they fall.
   pairs_.clear();
   for (auto& p : pairs)
-    if (!TrimView(p.switchText + p.value).empty()) pairs_.push_back(std::move(p));
+    if (!TrimView(p.switchText).empty() || !TrimView(p.value).empty()) pairs_.push_back(std::move(p));
 }
 
 const TCmdParams::TPair& TCmdParams::At(int index) const {

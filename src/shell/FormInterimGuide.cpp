@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "OrvanoTVGuideApplication.h"
@@ -11,10 +12,11 @@ TfrmInterimGuide::TfrmInterimGuide(TOrvanoTVGuideApplication& app) : app_(app) {
   setWindowTitle("Quovix");
   auto* layout = new QVBoxLayout(ClientPanel());
   layout->setContentsMargins(24, 20, 24, 20);
-  auto* note = new QLabel(
-      "Die Programmübersicht wird gerade aufgebaut.\n"
-      "Quovix läuft und ist über das Symbol im Infobereich erreichbar.",
-      ClientPanel());
+  // Without a notification area there is no symbol: this window is the way back.
+  const char* reach = QSystemTrayIcon::isSystemTrayAvailable()
+                          ? "Quovix läuft und ist über das Symbol im Infobereich erreichbar."
+                          : "Quovix läuft und bleibt über dieses Fenster erreichbar.";
+  auto* note = new QLabel(QString("Die Programmübersicht wird gerade aufgebaut.\n") + reach, ClientPanel());
   note->setObjectName("lblNote");
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);

@@ -26,6 +26,7 @@
 #include "OrvanoTVGuideApplication.h"
 #include "QtMainThreadDispatcher.h"
 #include "QuovixApplication.h"
+#include "TestHelpers.h"
 
 namespace fs = std::filesystem;
 
@@ -71,9 +72,7 @@ class ShellGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QtApp();
-    std::string tmpl = (fs::temp_directory_path() / "qvx_gui_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    ASSERT_TRUE(MakeTestFolder("qvx_gui_", dir));
     fs::create_directories(dir / "rt");
     ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
     SetProgramFilePath((dir / "Quovix").string());
@@ -233,6 +232,11 @@ TEST_F(ShellGuiTest, WithoutATrayMinimisingKeepsANormalWindow) {
   app->MinimizeToTray();
   EXPECT_FALSE(app->MainWindow()->IsInTray());
   EXPECT_TRUE(app->InterimWindow()->isVisible());
+  // No tray symbol to point at: the note names the window instead.
+  const auto* note = app->InterimWindow()->findChild<QLabel*>("lblNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text().toStdString(),
+            "Die Programmübersicht wird gerade aufgebaut.\nQuovix läuft und bleibt über dieses Fenster erreichbar.");
   EXPECT_TRUE(app->InterimWindow()->isMinimized());
   app->ShowFromTray();
   EXPECT_FALSE(app->InterimWindow()->isMinimized());

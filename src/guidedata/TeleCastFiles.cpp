@@ -99,16 +99,9 @@ int32_t TeleCastOffsetFromText(std::string_view text) {
 }
 
 std::string TeleCastDateTimeToText(TDateTime value) {
-  TDateParts d;
-  TTimeParts t;
-  DecodeDateTime(value, d, t);
-  char buf[48];
-  if (t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute,
-                  t.second);
-  return buf;
+  const TTimeParts t = DecodeTime(value);
+  const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0;
+  return FormatDateTime(midnight ? "yyyy-mm-dd" : "yyyy-mm-dd hh:nn:ss", value);
 }
 
 TDateTime TeleCastDateTimeFromText(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,4 +41,16 @@ std::string InstanceObjectPath(std::string_view name, std::string_view suffix) {
       name.find('\0') != std::string_view::npos || name.size() > 200)
     throw std::invalid_argument("InstanceObjectPath: bad object name");
   return InstanceFolder() + std::string(name) + std::string(suffix);
+}
+
+int OpenInstanceObjectFile(std::string_view name, std::string_view suffix, struct stat* st) {
+  const int fd = ::open(InstanceObjectPath(name, suffix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  struct stat own {};
+  if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()) {
+    ::close(fd);
+    return -1;
+  }
+  if (st) *st = own;
+  return fd;
 }

@@ -1,7 +1,6 @@
 #include "MemoryMappedFile.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +10,9 @@
 TMemoryMappedFile::TMemoryMappedFile(const std::string& name, int32_t size) : size_(size), name_(name) {
   try {
     if (size <= 0) throw EMemoryMappedFileError(kMappingCreateError);
-    fd_ = ::open(InstanceObjectPath(name, ".mmf").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-      throw EMemoryMappedFileError(kMappingCreateError);
+    fd_ = OpenInstanceObjectFile(name, ".mmf", &st);
+    if (fd_ < 0) throw EMemoryMappedFileError(kMappingCreateError);
     // Only grows: a block another process made larger stays intact for it.
     if (st.st_size < size && ::ftruncate(fd_, size) != 0) throw EMemoryMappedFileError(kMappingCreateError);
     void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);

@@ -2,27 +2,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "InstanceFolder.h"
 
 namespace {
-int OpenPrivate(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 int FlockNoIntr(int fd, int op) {
   int rc;
   do {
@@ -34,8 +21,8 @@ int FlockNoIntr(int fd, int op) {
 
 TMutex::TMutex(bool initialOwner, const std::string& name) : name_(name) {
   try {
-    fd_ = OpenPrivate(InstanceObjectPath(name, ".lock"));
-    if (fd_ >= 0) usersFd_ = OpenPrivate(InstanceObjectPath(name, ".users"));
+    fd_ = OpenInstanceObjectFile(name, ".lock");
+    if (fd_ >= 0) usersFd_ = OpenInstanceObjectFile(name, ".users");
   } catch (const std::exception&) {
   }
   if (fd_ < 0 || usersFd_ < 0) {

@@ -29,11 +29,6 @@ struct TSpawnSetup {
   }
 };
 
-void Reap(pid_t pid) {
-  // ECHILD when SIGCHLD is ignored (the kernel reaps) or someone else reaped it.
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
 }  // namespace
 
 TProcessStartResult StartProcess(const std::vector<std::string>& argv, const TProcessStartOptions& options) {
@@ -86,7 +81,9 @@ TProcessStartResult StartProcess(const std::vector<std::string>& argv, const TPr
     return result;
   }
   try {
-    std::thread(Reap, pid).detach();
+    // WaitProcess fails quietly with ECHILD when SIGCHLD is ignored (the kernel
+    // reaps) or someone else reaped the child.
+    std::thread([pid] { WaitProcess(pid); }).detach();
   } catch (const std::system_error&) {
     // Without a thread the child stays a zombie until we end; it still runs.
   }

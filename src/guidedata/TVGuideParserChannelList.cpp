@@ -37,7 +37,6 @@ std::string Printable(std::string_view s) {
 
 void TTVGuideParserChannelList::ParseChannelList(std::string_view document, TTVGuideChannelData& data) {
   FRejected = 0;
-  data.Reset();
   data.Root().Clear();
   TXmlDomDocument doc;
   doc.LoadFromString(document);

@@ -224,7 +224,6 @@ TMessageResult TMessageForm::Execute() {
   if (gBringToFront) {
     gBringToFront = false;
     raise();
-    activateWindow();
   }
   activateWindow();
   if (gShownHook) {

@@ -16,6 +16,7 @@
 #include "MemoryMappedFile.h"
 #include "OpenInBrowser.h"
 #include "ProcessStart.h"
+#include "ProgramEntry.h"
 #include "ShellRules.h"
 
 #ifndef QUOVIX_VERSION_TEXT
@@ -44,7 +45,7 @@ TOrvanoTVGuideApplication::TOrvanoTVGuideApplication(TMemoryMappedFile* instance
     : instanceBlock_(instanceBlock), dispatcher_(dispatcher) {
   QUOVIX_ASSERT(gApplication == nullptr);
   CreateIniFileMediaManager(iniFileName);
-  instanceMessage_ = RegisterInstanceMessage("QuovixMsg");
+  instanceMessage_ = RegisterInstanceMessage(kInstanceMessageName);
   try {
     receiver_ = std::make_unique<TInstanceMessageReceiver>();
     receiverNotifier_ = new QSocketNotifier(receiver_->Fd(), QSocketNotifier::Read, this);
@@ -56,7 +57,6 @@ TOrvanoTVGuideApplication::TOrvanoTVGuideApplication(TMemoryMappedFile* instance
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive) AppDeactivated();
   });
-  adjustClockOnce_ = false;
   gApplication = this;
 }
 

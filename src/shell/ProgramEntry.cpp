@@ -80,7 +80,7 @@ int QuovixProgramMain(int argc, char** argv) {
   if (!IsSwitchSet("multistart") && !instanceMutex->Wait(2000)) {
     try {
       instanceBlock->WriteString("-bringtofront");
-      BroadcastInstanceMessage(RegisterInstanceMessage("QuovixMsg"), 0, 0);
+      BroadcastInstanceMessage(RegisterInstanceMessage(kInstanceMessageName), 0, 0);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Quovix: %s\n", e.what());
     }

@@ -157,25 +157,34 @@ void TIniFileSectionShopping::SetMRUList(const std::vector<std::string>& entries
   });
 }
 
+namespace {
+// An empty delimiter would leave nothing to split at.
+std::string ChannelListDelimiter(const TIniFileSectionTVGuide& section) {
+  std::string delimiter = section.ChannelDelimiter();
+  if (delimiter.empty()) delimiter = section.DefaultText(IniKeyDef(TIniKey::TVGuide_ChannelDelimiter));
+  return delimiter;
+}
+
+// "KAKA" is the older ID of "KABEL1".
+void RenameOldChannelIDs(std::vector<std::string>& ids) {
+  for (auto& id : ids)
+    if (id == "KAKA") id = "KABEL1";
+}
+}  // namespace
+
 std::vector<std::string> TIniFileSectionTVGuide::ChannelList() const {
-  std::string delimiter = ChannelDelimiter();
-  // An empty delimiter would leave nothing to split at.
-  if (delimiter.empty()) delimiter = DefaultText(IniKeyDef(TIniKey::TVGuide_ChannelDelimiter));
+  const std::string delimiter = ChannelListDelimiter(*this);
   const auto text = IniFile().ReadValue(Section(), "ChannelList");
   if (!text) return {};
   auto lines = SplitLines(TrimView(ReplaceAll(*text, delimiter, "\n")));
-  for (auto& l : lines)
-    if (l == "KAKA") l = "KABEL1";
+  RenameOldChannelIDs(lines);
   return lines;
 }
 
 void TIniFileSectionTVGuide::SetChannelList(const std::vector<std::string>& channels) {
-  std::string delimiter = ChannelDelimiter();
-  if (delimiter.empty()) delimiter = DefaultText(IniKeyDef(TIniKey::TVGuide_ChannelDelimiter));
   std::vector<std::string> ids = channels;
-  for (auto& id : ids)
-    if (id == "KAKA") id = "KABEL1";
-  WriteTextUnless("ChannelList", Trim(JoinStrings(ids, delimiter)), "");
+  RenameOldChannelIDs(ids);
+  WriteTextUnless("ChannelList", Trim(JoinStrings(ids, ChannelListDelimiter(*this))), "");
 }
 
 std::string TIniFileSectionTVGuide::ChannelListPassPhrase() { return "{7C2B9E14-3A0D-4B6C-9E27-B84D1C60A9F3}"; }

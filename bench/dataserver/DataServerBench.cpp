@@ -83,9 +83,15 @@ struct TServedFolder {
   ~TServedFolder() { std::filesystem::remove_all(base); }
 };
 
+// Made once: the served figure and its reference read the very same files.
+const TServedFolder& ServedFolder() {
+  static const TServedFolder folder;
+  return folder;
+}
+
 // 600 files over loopback HTTP to 3 clients with keep-alive.
 void BM_Serve600FilesTo3Clients(benchmark::State& state) {
-  static TServedFolder folder;
+  const TServedFolder& folder = ServedFolder();
   TDataServerOptions options;
   options.root = folder.base + "/data";
   TDataServer server(options);
@@ -110,7 +116,7 @@ void BM_Serve600FilesTo3Clients(benchmark::State& state) {
 
 // Reference: the same 600 files read from disk by 3 threads, no HTTP.
 void BM_Read600FilesWith3Threads(benchmark::State& state) {
-  static TServedFolder folder;
+  const TServedFolder& folder = ServedFolder();
   size_t files = 0;
   for (auto _ : state) {
     std::atomic<size_t> bytes{0};

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TestHelpers.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -112,9 +114,7 @@ class ShellE2eTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!ready) GTEST_SKIP() << "Xvfb, xdotool or x11-utils missing";
-    std::string tmpl = (fs::temp_directory_path() / "qvx_e2e_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    ASSERT_TRUE(MakeTestFolder("qvx_e2e_", dir));
     fs::create_directories(dir / "prog");
     fs::create_directories(dir / "rt");
     fs::permissions(dir / "rt", fs::perms::owner_all);

@@ -1,24 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileUtils.h"
 #include "ProcessStart.h"
+#include "TestHelpers.h"
 
 namespace fs = std::filesystem;
 
 class ProcessStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quovix_spawn_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    ASSERT_TRUE(MakeTestFolder("quovix_spawn_", dir));
   }
   void TearDown() override { fs::remove_all(dir); }
   // A program that writes its arguments, one a line, to `out`.
@@ -79,15 +76,5 @@ TEST_F(ProcessStartTest, DetachedChildRunsWithoutBeingWaitedFor) {
   const auto r = StartProcess({Recorder(fifo), "eins", "zwei drei"});
   ASSERT_TRUE(r.Ok()) << r.error;
   EXPECT_EQ(r.pid, -1);
-  std::string got;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) break;  // time-out only when the child never writes
-    char buf[256];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) got.append(buf, static_cast<size_t>(n));
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-  }
-  ::close(fd);
-  EXPECT_EQ(got, "eins\nzwei drei\n");
+  EXPECT_EQ(ReadUntilClosed(fd), "eins\nzwei drei\n");
 }

@@ -7,12 +7,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "TestHelpers.h"
+
 class RuntimeDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qvx_rt_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    runtime = tmpl;
+    ASSERT_TRUE(MakeTestFolder("qvx_rt_", runtime));
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     if (old != nullptr) saved = old;
     hadOld = old != nullptr;

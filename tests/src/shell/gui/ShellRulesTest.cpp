@@ -7,6 +7,7 @@
 #include "DateTime.h"
 #include "MemoryMappedFile.h"
 #include "ShellRules.h"
+#include "TestHelpers.h"
 
 TEST(ShellRules, SecondStartCommand) {
   const struct {
@@ -28,9 +29,9 @@ TEST(ShellRules, SecondStartCommand) {
 }
 
 TEST(ShellRules, CommandIsTakenFromTheBlockOnce) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "qvx_rules_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  ::setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
+  std::filesystem::path runtime;
+  ASSERT_TRUE(MakeTestFolder("qvx_rules_", runtime));
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   {
     TMemoryMappedFile block("QuovixMMF", 1000);
     block.WriteString("  \t ");
@@ -44,7 +45,7 @@ TEST(ShellRules, CommandIsTakenFromTheBlockOnce) {
     EXPECT_EQ(TakeInstanceCommand(block), TInstanceCommand::None);
     EXPECT_EQ(block.ReadString(), "");  // cleared although it was not understood
   }
-  std::filesystem::remove_all(tmpl);
+  std::filesystem::remove_all(runtime);
 }
 
 TEST(ShellRules, SplashBar) {

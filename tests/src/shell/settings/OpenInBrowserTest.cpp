@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,17 +81,7 @@ TEST_F(OpenInBrowserTest, OwnBrowserIsStartedWithTheAddress) {
   const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(OpenInBrowser("http://example.org/?a=1&b=$(id)"));
-  std::string got;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) break;  // only when the browser never writes
-    char buf[256];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) got.append(buf, static_cast<size_t>(n));
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-  }
-  ::close(fd);
-  EXPECT_EQ(got, "http://example.org/?a=1&b=$(id)\n");
+  EXPECT_EQ(ReadUntilClosed(fd), "http://example.org/?a=1&b=$(id)\n");
   EXPECT_TRUE(shown.empty());
 }
 

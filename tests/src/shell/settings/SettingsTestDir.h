@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdlib.h>
 
 #include "FileUtils.h"
+#include "TestHelpers.h"
 
 // A fresh folder that plays the program folder; "Quovix.ini" lives in it.
 class SettingsTestDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quovix_ini_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl + "/";
+    std::filesystem::path folder;
+    ASSERT_TRUE(MakeTestFolder("quovix_ini_", folder));
+    dir = folder.string() + "/";
     savedProgram = ProgramFilePath();
     SetProgramFilePath(dir + "Quovix");
     ini = dir + "Quovix.ini";

@@ -12,6 +12,8 @@
 #include "KryptUtils.h"
 #include "OrvanoDat.h"
 #include "ServiceConfigWriter.h"
+#include "ProgramChannels.h"
+#include "TVGuideChannelDataFile.h"
 #include "TVGuideParserChannelList.h"
 #include "TeleCastFiles.h"
 #include "TestSupport.h"
@@ -116,6 +118,99 @@ TEST(ServiceConfig, LoadsWithTheGuidesReader) {
   EXPECT_THROW(WriteServiceConfig(tmp / "x.dat", {.baseUrl = "file:///etc", .passPhrase = "p", .configPassPhrase = ""}),
                EDataServerError);
   EXPECT_FALSE(FileExists(tmp / "x.dat"));
+}
+
+// Active IDs of the tree, in tree order, with the category ID in front.
+std::vector<std::string> ActiveByCategory(const TTVGuideChannelData& tree) {
+  std::vector<std::string> out;
+  for (int i = 0; i < tree.Root().Count(); ++i) {
+    const TRecTVGuideChannelCategory* c = tree.Root().Items(i);
+    for (int k = 0; k < c->channels.Count(); ++k)
+      if (c->channels.Items(k)->ACTIVE) out.push_back(std::to_string(c->ID) + ":" + c->channels.Items(k)->ID);
+  }
+  return out;
+}
+
+TEST(ProgramChannels, WrittenWithTheGuidesWriterAndReadBackByItsReader) {
+  TTempFolder tmp;
+  TGeneratorOptions g = Options();
+  g.channels = 8;
+  WriteDataFolder(GenerateListing(g), tmp / "data", {});
+  std::filesystem::create_directory(tmp / "prog");
+  WriteFileAtomic(tmp / "prog/Quovix", "");
+  TTVGuideChannelData server;
+  TTVGuideParserChannelList().ParseChannelList(ReadWholeFile(tmp / "data/senderliste.xml"), server);
+  std::vector<std::string> serverIDs;
+  server.ChannelNames(serverIDs, true);
+  ASSERT_EQ(serverIDs.size(), 8u);
+
+  const struct {
+    std::vector<std::string> choice;
+    int active;
+    std::vector<std::string> mustBeActive, mustBeInactive;
+  } cases[] = {
+      {{}, 8, {"1:MITTE", "6:MITTE"}, {}},
+      {{"--all"}, 8, {serverIDs.front(), serverIDs.back()}, {}},
+      {{"--count", "2"}, 2, {serverIDs[0], serverIDs[1]}, {serverIDs[2]}},
+      {{"--channels", "mitte, NORD1"}, 2, {"1:MITTE", "6:MITTE", "NORD1"}, {serverIDs.back()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice.empty() ? "-" : c.choice.front());
+    std::vector<std::string> args = {"program-channels", "--data", tmp / "data", "--program", tmp / "prog/Quovix"};
+    args.insert(args.end(), c.choice.begin(), c.choice.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDataServerTool(args, out, err), 0) << err.str();
+
+    TTVGuideChannelData tree;
+    TTVGuideChannelDataFastLoader().LoadFromFile(tmp / "prog/data/tvchannels.dat", true,
+                                                 TKryptSettings::ChannelListPassPhrase(), tree);
+    // Favourites first, then the server's categories with all their channels.
+    ASSERT_EQ(tree.Root().Count(), server.Root().Count() + 1);
+    EXPECT_EQ(tree.Root().Items(0)->ID, kFavouritesCategoryID);
+    for (int i = 0; i < server.Root().Count(); ++i) {
+      const TRecTVGuideChannelCategory* a = server.Root().Items(i);
+      const TRecTVGuideChannelCategory* b = tree.Root().Items(i + 1);
+      EXPECT_TRUE(a->SameAs(*b));
+      ASSERT_EQ(a->channels.Count(), b->channels.Count());
+      for (int k = 0; k < a->channels.Count(); ++k) EXPECT_TRUE(a->channels.Items(k)->SameAs(*b->channels.Items(k)));
+    }
+    TLstTVGuideChannel active(false);
+    tree.ActiveChannelsInto(active, true);
+    EXPECT_EQ(active.Count(), c.active);
+    const auto byCategory = ActiveByCategory(tree);
+    const auto isActive = [&](const std::string& want) {
+      if (want.find(':') != std::string::npos)
+        return std::find(byCategory.begin(), byCategory.end(), want) != byCategory.end();
+      return active.IndexOfID(want) >= 0;
+    };
+    for (const auto& id : c.mustBeActive) EXPECT_TRUE(isActive(id)) << id;
+    for (const auto& id : c.mustBeInactive) EXPECT_FALSE(isActive(id)) << id;
+    EXPECT_NE(out.str().find(std::to_string(c.active) + " von 8 Sendern aktiv"), std::string::npos) << out.str();
+  }
+  // The previous choice is kept beside the new one.
+  EXPECT_TRUE(FileExists(tmp / "prog/data/tvchannels.old"));
+
+  // A bad choice writes nothing; the file stays as it was.
+  const std::string before = ReadWholeFile(tmp / "prog/data/tvchannels.dat");
+  const struct {
+    std::vector<std::string> extra;
+    int code;
+  } bad[] = {
+      {{"--channels", "NORD1,GIBTSNICHT"}, 1}, {{"--count", "9"}, 1},        {{"--count", "0"}, 2},
+      {{"--all", "--count", "2"}, 2},          {{"--channels", " , "}, 2},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.extra.front() + " " + b.extra.back());
+    std::vector<std::string> args = {"program-channels", "--data", tmp / "data", "--program", tmp / "prog"};
+    args.insert(args.end(), b.extra.begin(), b.extra.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDataServerTool(args, out, err), b.code);
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunDataServerTool({"program-channels", "--data", tmp / "data", "--program", tmp / "fehlt/Quovix"}, out, err), 1);
+  EXPECT_EQ(RunDataServerTool({"program-channels", "--data", tmp / "prog", "--program", tmp / "prog"}, out, err), 1);
+  EXPECT_EQ(ReadWholeFile(tmp / "prog/data/tvchannels.dat"), before);
+  EXPECT_FALSE(FileExists(tmp / "fehlt"));
 }
 
 TEST(DataFolder, FailedOrRefusedWritesLeaveTheFolderAsItWas) {

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "  quovix-dataserver serve --root DIR [--port P] [--fault 'MUSTER AKTION[,AKTION]']...\n"
     "                          [--fault-file DATEI] [--access-log DATEI|-] [--threads N]\n"
     "  quovix-dataserver service-config --program PFAD --base-url URL [--passphrase TEXT]\n"
-    "                                   [--config-passphrase TEXT]\n"
+    "                                   [--config-passphrase TEXT] [--mail-server HOST]\n"
+    "                                   [--recommendation an|aus]\n"
     "  quovix-dataserver program-channels --data DIR --program PFAD\n"
     "                                     [--all | --channels ID,ID,... | --count N]\n"
     "  quovix-dataserver import-xmltv DATEI --out DIR [--passphrase TEXT]\n"
@@ -171,8 +172,15 @@ int ServiceConfig(const TArgs& a, std::ostream& out) {
   o.baseUrl = a.Need("base-url");
   o.passPhrase = PassPhrase(a);
   o.configPassPhrase = a.Get("config-passphrase").value_or("");
-  const std::string file = ServiceConfigFileOf(a.Need("program"));
+  o.mailServer = a.Get("mail-server").value_or("");
+  if (const auto r = a.Get("recommendation")) {
+    if (*r != "an" && *r != "aus") throw EUsage("--recommendation: an oder aus erwartet: " + *r);
+    o.recommendation = *r == "an";
+  }
+  const std::string program = a.Need("program");
+  const std::string file = ServiceConfigFileOf(program);
   WriteServiceConfig(file, o);
+  WriteProgramPages(program);
   out << "Dienstkonfiguration geschrieben: " << file << "\n";
   return 0;
 }
@@ -231,7 +239,7 @@ int RunDataServerTool(const std::vector<std::string>& args, std::ostream& out, s
     if (command == "serve")
       return Serve(Parse(args, 1, {"root", "port", "fault", "fault-file", "access-log", "threads"}, 0), out);
     if (command == "service-config")
-      return ServiceConfig(Parse(args, 1, {"program", "base-url", "passphrase", "config-passphrase"}, 0), out);
+      return ServiceConfig(Parse(args, 1, {"program", "base-url", "passphrase", "config-passphrase", "mail-server", "recommendation"}, 0), out);
     if (command == "program-channels")
       return ProgramChannels(Parse(args, 1, {"data", "program", "channels", "count"}, 0, {"all"}), out);
     if (command == "import-xmltv") return ImportXmltv(Parse(args, 1, {"out", "passphrase"}, 1), out);

@@ -186,6 +186,50 @@ TEST_F(XmltvTest, RoundTripThroughTheFolderValidatesAndKeepsTheProgrammes) {
   }
 }
 
+TEST_F(XmltvTest, EpisodeNumbersAndLanguagesInAndOut) {
+  const struct {
+    const char* episodes;  // episode-num elements of one programme
+    const char* folge;
+    const char* fortsetzung;
+    const char* exported;  // the episode-num elements written back
+  } cases[] = {
+      {"<episode-num system=\"xmltv_ns\">2.9/24.0/2</episode-num>", "10/24 Teil 1/2", "Staffel 3",
+       "<episode-num system=\"xmltv_ns\">2.9/24.0/2</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\"> 1/4 . 0 . </episode-num>", "1", "Staffel 2/4",
+       "<episode-num system=\"xmltv_ns\">1/4.0.</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">..0/3</episode-num>", "Teil 1/3", "",
+       "<episode-num system=\"xmltv_ns\">..0/3</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">4..</episode-num>", "", "Staffel 5",
+       "<episode-num system=\"xmltv_ns\">4..</episode-num>"},
+      {"<episode-num>S01E02</episode-num><episode-num system=\"xmltv_ns\">0.1.</episode-num>", "2", "Staffel 1",
+       "<episode-num system=\"xmltv_ns\">0.1.</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">a.b.c</episode-num><episode-num system=\"onscreen\">Folge 3</episode-num>",
+       "Folge 3", "", "<episode-num system=\"onscreen\">Folge 3</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">1.2.3.4</episode-num>", "", "", ""},
+      {"<episode-num system=\"xmltv_ns\">-1.2.</episode-num>", "3", "", "<episode-num system=\"xmltv_ns\">.2.</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">9999999.1.</episode-num>", "2", "",
+       "<episode-num system=\"xmltv_ns\">.1.</episode-num>"},
+      {"<episode-num system=\"dd_progid\">EP0123</episode-num>", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.episodes);
+    const std::string xml = std::string("<tv><programme start=\"20250310120000 +0100\" channel=\"a.b\">"
+                                        "<title lang=\"de DE\">T</title><category lang=\"x,y\">K</category>") +
+                            c.episodes + "</programme></tv>";
+    const TListing l = ImportXmltvText(xml, "f.xml", ".");
+    const TTeleCasting* t = Find(l, "a.b", EncodeDate(2025, 3, 10), "T");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Folge(), c.folge);
+    EXPECT_EQ(t->Fortsetzung(), c.fortsetzung);
+    const std::string out = ExportXmltv(l, "");
+    const size_t at = out.find("<episode-num"), end = out.rfind("</episode-num>");
+    EXPECT_EQ(at == std::string::npos ? std::string() : out.substr(at, end + 14 - at), c.exported);
+    // Languages are kept as clean tags, never able to break the note they live in.
+    EXPECT_NE(out.find("<title lang=\"deDE\">T</title>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<category lang=\"xy\">K</category>"), std::string::npos) << out;
+  }
+}
+
 // What must come back from an export as it went in, per programme: the key is
 // channel and start, the value the actor names, titles, categories and
 // languages, the xmltv_ns episode number and the stop when there is one.

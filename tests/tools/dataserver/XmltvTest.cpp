@@ -317,6 +317,8 @@ TEST_F(XmltvTest, RealListingsSurviveImportExportImport) {
 
   WriteDataFolder(first, tmp / "data", {});
   const TListing read = ReadDataFolder(tmp / "data", kDefaultChannelPassPhrase);
+  ASSERT_TRUE(Find(read, "eins.example.de", d10, "Letzte Sendung ohne Ende"));
+  EXPECT_EQ(Find(read, "eins.example.de", d10, "Letzte Sendung ohne Ende")->EndZeit(), 0);  // still open on disk
   WriteFileAtomic(tmp / "out.xml", ExportXmltv(read, tmp / "data/bilder"));
   const char* dtd = "/usr/share/xmltv/xmltv.dtd";
   ASSERT_TRUE(FileExists("/usr/bin/tv_validate_file") && FileExists(dtd)) << "xmltv-util is not installed";

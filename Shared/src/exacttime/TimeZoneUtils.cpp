@@ -217,6 +217,13 @@ bool TTimeZoneUtils::UsesRules() {
   return rulesValid_;
 }
 
+bool TTimeZoneUtils::RulesCover(TDateTime x) {
+  if (!(x > kFirstDay && x < kLastDay)) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  CheckZone();
+  return RulesApply(x);
+}
+
 std::string TTimeZoneUtils::Source() {
   std::lock_guard<std::mutex> guard(lock_);
   return source_;

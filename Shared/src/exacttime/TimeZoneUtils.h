@@ -25,6 +25,9 @@ class TTimeZoneUtils {
   // False when the zone's rules could not be read or disagree with the C library
   // this year or next; every conversion then goes through the C library.
   bool UsesRules();
+  // Whether the year of `x` is converted by the rules (they agree with the C
+  // library in that year).
+  bool RulesCover(TDateTime x);
   // What the zone was read from ("TZ=...", or the file), for the log.
   std::string Source();
 

@@ -259,6 +259,10 @@ TEST_P(TZoneSweep, EveryQuarterHourEqualsTheCLibrary) {
                   << Show(utc);
   }
   EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(utils.UsesRules());
+  EXPECT_TRUE(utils.RulesCover(At(2026, 6, 1)));
+  // In 2022 Chile moved the September change by a week against its rules.
+  EXPECT_EQ(utils.RulesCover(At(2022, 6, 1)), std::string(GetParam()) != "America/Santiago");
   const bool hasDaylight = std::string(GetParam()) != "Asia/Tokyo";
   EXPECT_EQ(repeated > 0, hasDaylight);
 }

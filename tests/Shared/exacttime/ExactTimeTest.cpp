@@ -7,7 +7,9 @@
 
 #include "ExactTime.h"
 #include "FakeSntpServer.h"
+#include "ScopedZone.h"
 #include "TimeZoneInfo.h"
+#include "TimeZoneUtils.h"
 
 namespace {
 
@@ -175,6 +177,8 @@ TEST(ExactTime, ACheckReportsThroughOnTimeChangedOnTheMainThread) {
 
 TEST(ExactTime, StartCheckLimits) {
   TFixture f;
+  // The spacing is measured across the point where a 32-bit tick count wraps.
+  f.boot = (int64_t(1) << 32) - 2000;
   TFakeSntpServer server(Silent());
   TExactTime exact(f.Options(server.Port()));
   exact.StartCheck();
@@ -188,7 +192,42 @@ TEST(ExactTime, StartCheckLimits) {
   exact.StartCheck();  // two running: nothing
   EXPECT_EQ(exact.RunningChecks(), 2);
   EXPECT_EQ(server.WaitForRequests(2), 2);
-  // Leaving the scope while both wait on a silent server returns at once.
+  // Leaving the scope while both wait a minute on a silent server returns at
+  // once: their waits are cancelled and they are joined.
+}
+
+TEST(ExactTime, UncheckedRepliesNeverSetTheClock) {
+  TFixture f;
+  TFakeSntpServer server([](const uint8_t* req, size_t) {
+    std::vector<uint8_t> wrongOriginate = MakeSntpReply(req, kServerTime);
+    wrongOriginate[30] ^= 0x40;
+    std::vector<uint8_t> unsynchronized = MakeSntpReply(req, kServerTime);
+    unsynchronized[0] |= 0xC0;
+    return std::vector<TFakeReply>{{wrongOriginate}, {unsynchronized}, {MakeSntpReply(req, kServerTime), true}};
+  });
+  TExactTimeOptions o = f.Options(server.Port());
+  o.timeoutMs = 200;
+  TExactTime exact(o);
+  EXPECT_EQ(exact.SetSystemClock(), scNoConnection);
+  EXPECT_TRUE(f.setter.calls.empty());
+  EXPECT_FALSE(exact.Synced());
+}
+
+TEST(ExactTime, AZoneChangeNeedsNoNewQuery) {
+  TScopedZone zone("Europe/Berlin");
+  TFixture f;
+  std::atomic<int64_t> zoneBoot{0};
+  TTimeZoneUtils utils([&] { return zoneBoot.load(); });
+  TFakeSntpServer server(Answer(kServerTime));
+  TExactTimeOptions o = f.Options(server.Port());
+  o.utcToLocal = [&](TDateTime utc) { return utils.UtcToLocal(utc); };
+  TExactTime exact(o);
+  ASSERT_TRUE(exact.Synchronize());
+  EXPECT_TRUE(SameDateTime(exact.ExactNow(), UnixMSecsToDateTime(kServerTime) + 2 * kOneHour));
+  ::setenv("TZ", "Asia/Tokyo", 1);
+  zoneBoot += 5001;
+  EXPECT_TRUE(SameDateTime(exact.ExactNow(), UnixMSecsToDateTime(kServerTime) + 9 * kOneHour));
+  EXPECT_EQ(server.WaitForRequests(1), 1);  // the conversion asked no server
 }
 
 TEST(ExactTime, AResultArrivingAfterTheServiceIsGoneDoesNothing) {

@@ -12,6 +12,7 @@
 #include "../../src/TestHelpers.h"
 #include "FileUtils.h"
 #include "TimeZoneInfo.h"
+#include "ScopedZone.h"
 #include "TimeZoneUtils.h"
 
 namespace {
@@ -191,33 +192,6 @@ TEST(TzifFooter, ReadsTheLastLineOfVersionTwoData) {
     EXPECT_FALSE(TzifFooter(bad).has_value());
   EXPECT_EQ(TzifFooter(header + "\nCET-1\n"), std::optional<std::string>("CET-1"));
 }
-
-// Sets $TZ (and optionally $TZDIR) for one test and restores both.
-class TScopedZone {
- public:
-  explicit TScopedZone(const std::string& tz, const std::string& tzdir = {}) {
-    Save("TZ", oldTz_);
-    Save("TZDIR", oldDir_);
-    ::setenv("TZ", tz.c_str(), 1);
-    if (!tzdir.empty()) ::setenv("TZDIR", tzdir.c_str(), 1);
-    ::tzset();
-  }
-  ~TScopedZone() {
-    Restore("TZ", oldTz_);
-    Restore("TZDIR", oldDir_);
-    ::tzset();
-  }
-
- private:
-  static void Save(const char* name, std::optional<std::string>& out) {
-    if (const char* v = std::getenv(name)) out = v;
-  }
-  static void Restore(const char* name, const std::optional<std::string>& v) {
-    if (v) ::setenv(name, v->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  std::optional<std::string> oldTz_, oldDir_;
-};
 
 TDateTime SystemLocal(int64_t unixSeconds) {
   const time_t t = static_cast<time_t>(unixSeconds);

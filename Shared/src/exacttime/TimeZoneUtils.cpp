@@ -158,25 +158,40 @@ TDateTime TTimeZoneUtils::LocalToUtcSystem(TDateTime local) {
   TDateParts d;
   TTimeParts t;
   DecodeDateTime(local, d, t);
-  // Daylight first: in the repeated hour it is the one taken.
-  for (const int isdst : {1, 0}) {
-    tm want{};
-    want.tm_year = d.year - 1900;
-    want.tm_mon = d.month - 1;
-    want.tm_mday = d.day;
-    want.tm_hour = t.hour;
-    want.tm_min = t.minute;
-    want.tm_sec = t.second;
-    want.tm_isdst = isdst;
-    tm probe = want;
-    const time_t u = ::mktime(&probe);
-    tm back{};
-    if (::localtime_r(&u, &back) == nullptr) continue;
-    if (back.tm_year == want.tm_year && back.tm_mon == want.tm_mon && back.tm_mday == want.tm_mday &&
-        back.tm_hour == want.tm_hour && back.tm_min == want.tm_min && back.tm_sec == want.tm_sec)
-      return UnixMSecsToDateTime(static_cast<int64_t>(u) * 1000 + t.msec);
+  tm want{};
+  want.tm_year = d.year - 1900;
+  want.tm_mon = d.month - 1;
+  want.tm_mday = d.day;
+  want.tm_hour = t.hour;
+  want.tm_min = t.minute;
+  want.tm_sec = t.second;
+  want.tm_isdst = -1;
+  // An instant whose reading is the wanted one, or false.
+  auto reads = [&want](time_t u, tm& back) {
+    return ::localtime_r(&u, &back) != nullptr && back.tm_year == want.tm_year && back.tm_mon == want.tm_mon &&
+           back.tm_mday == want.tm_mday && back.tm_hour == want.tm_hour && back.tm_min == want.tm_min &&
+           back.tm_sec == want.tm_sec;
+  };
+  tm probe = want;
+  const time_t first = ::mktime(&probe);
+  tm back{};
+  if (!reads(first, back)) return 0;  // skipped when the clock moved forward
+  time_t best = first;
+  bool daylight = back.tm_isdst > 0;
+  // The other reading of a repeated hour lies where the offset within 6 h differs;
+  // the daylight one is taken.
+  for (const time_t around : {first - 6 * 3600, first + 6 * 3600}) {
+    if (daylight) break;
+    const int32_t offset = SystemOffsetSeconds(around);
+    if (offset == INT32_MIN || offset == back.tm_gmtoff) continue;
+    const time_t other = first + back.tm_gmtoff - offset;
+    tm otherBack{};
+    if (other != first && reads(other, otherBack) && otherBack.tm_isdst > 0) {
+      best = other;
+      daylight = true;
+    }
   }
-  return 0;
+  return UnixMSecsToDateTime(static_cast<int64_t>(best) * 1000 + t.msec);
 }
 
 bool TTimeZoneUtils::RulesApply(TDateTime x) {

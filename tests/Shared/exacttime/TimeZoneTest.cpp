@@ -285,6 +285,10 @@ TEST(TimeZoneUtils, AZoneWithExplicitFutureTransitionsGoesThroughTheCLibrary) {
       EXPECT_TRUE(SameDateTime(utils.LocalToUtc(SystemLocal(t)), utc)) << month;
     }
     EXPECT_EQ(utils.LocalToUtc(At(year, 3, 31, 2, 30) - (DayOfWeek(At(year, 3, 31)) - 1)), 0);
+    // The hour that repeats in October takes the daylight reading.
+    const TDateTime october = At(year, 10, 31) - (DayOfWeek(At(year, 10, 31)) - 1);
+    EXPECT_TRUE(SameDateTime(utils.LocalToUtc(october + 2.5 * kOneHour), october + 0.5 * kOneHour));
+    EXPECT_TRUE(SameDateTime(utils.LocalToUtc(october + 3.5 * kOneHour), october + 2.5 * kOneHour));
   }
   std::filesystem::remove_all(dir);
 }

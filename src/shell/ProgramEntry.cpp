@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CmdParams.h"
+#include "ExactTimeService.h"
 #include "FormMessage.h"
 #include "InstanceMessage.h"
 #include "MemoryMappedFile.h"
@@ -95,6 +96,8 @@ int QuovixProgramMain(int argc, char** argv) {
     QApplication::setApplicationName("Quovix");
     QApplication::setWindowIcon(AppIcon());
     TQtMainThreadDispatcher dispatcher;
+    TExactTimeService exactTime(dispatcher);
+    InstallExactTimeService(ShellSubsystems(), exactTime);
     std::unique_ptr<TOrvanoTVGuideApplication> app;
     try {
       app = std::make_unique<TOrvanoTVGuideApplication>(instanceBlock, dispatcher);
@@ -113,6 +116,7 @@ int QuovixProgramMain(int argc, char** argv) {
       exitCode = 1;
     }
     app.reset();
+    UninstallExactTimeService(ShellSubsystems());
     RestoreTerminateSignals();
   }
   while (!objects.empty()) objects.pop_back();

@@ -61,6 +61,9 @@ class IExactTimeService {
   virtual void SetOnCheckFinished(std::function<void()> handler) = 0;
   // Throws on failure.
   virtual void SetSystemClock(TDateTime exact) = 0;
+  // The options dialog's button: asks a time server and sets the clock, allowed
+  // to ask for authentication. 0 no connection, 1 failed, 2 set.
+  virtual uint8_t SetSystemClockNow() = 0;
 };
 
 struct TShellSubsystems {

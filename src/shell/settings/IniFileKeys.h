@@ -22,7 +22,9 @@ inline constexpr int32_t clSysGrayText = static_cast<int32_t>(0xFF000011u);
   X(Global, SyncInternetTimeInterval,             Integer, 0,                  0, kIniMax, RW) \
   X(Global, SyncInternetOnStartApplication,       Boolean, false,              0, 0, RW) \
   X(Global, SyncInternetTimeWithSystemDiff,       Integer, 0,                  0, kIniMax, RW) \
-  X(Global, SyncWithSystemTimeOnStartApplication, Boolean, false,              0, 0, RW)
+  X(Global, SyncWithSystemTimeOnStartApplication, Boolean, false,              0, 0, RW) \
+  X(Global, TimeServerHost1,                      Text,    "de.pool.ntp.org",  0, 0, RO) \
+  X(Global, TimeServerHost2,                      Text,    "pool.ntp.org",     0, 0, RO)
 
 #define QUOVIX_INI_KEYS_User(X) \
   X(User, OwnEmailAddress,    Text, "", 0, 0, RW) \

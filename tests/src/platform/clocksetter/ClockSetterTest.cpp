@@ -1,0 +1,136 @@
+// Runs inside dbus-run-session: the clock setter talks to a fake timedated on
+// that private bus, never to the system's.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "FakeSntpServer.h"
+#include "TimedatedClockSetter.h"
+
+extern char** environ;
+
+namespace {
+
+// The fake service as a child whose stdout we read line by line.
+class TFakeTimedated {
+ public:
+  explicit TFakeTimedated(bool fail) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string program = FAKE_TIMEDATED;
+    std::string flag = "--fail";
+    char* argv[] = {program.data(), fail ? flag.data() : nullptr, nullptr};
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out_ = ::fdopen(fds[0], "r");
+  }
+  ~TFakeTimedated() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ != nullptr) std::fclose(out_);
+  }
+  // The next line it printed; empty when it ended.
+  std::string Line() {
+    char buf[256];
+    if (out_ == nullptr || std::fgets(buf, sizeof buf, out_) == nullptr) return {};
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+std::string SessionBus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr ? address : "";
+}
+
+class ClockSetter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test_clocksetter";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+  }
+  void SetUp() override {
+    if (SessionBus().empty()) GTEST_SKIP() << "runs under dbus-run-session";
+  }
+};
+
+TEST_F(ClockSetter, SetsTheTimeNonInteractively) {
+  TFakeTimedated fake(false);
+  ASSERT_EQ(fake.Line(), "ready");
+  TTimedatedClockSetter setter(SessionBus());
+  std::string error;
+  EXPECT_TRUE(setter.SetTime(1780315200123456LL, false, error)) << error;
+  EXPECT_EQ(fake.Line(), "SetTime 1780315200123456 0 0 0");
+  EXPECT_TRUE(setter.SetTime(1780315200000000LL, true, error)) << error;
+  EXPECT_EQ(fake.Line(), "SetTime 1780315200000000 0 1 1");
+}
+
+TEST_F(ClockSetter, AnErrorReplyIsAFailureWithItsReason) {
+  TFakeTimedated fake(true);
+  ASSERT_EQ(fake.Line(), "ready");
+  TTimedatedClockSetter setter(SessionBus());
+  std::string error;
+  EXPECT_FALSE(setter.SetTime(1780315200000000LL, false, error));
+  EXPECT_EQ(fake.Line(), "SetTime 1780315200000000 0 0 0");
+  EXPECT_EQ(error, "org.freedesktop.timedate1.AutomaticTimeSyncEnabled: Automatic time synchronization is enabled");
+}
+
+TEST_F(ClockSetter, NoServiceIsAFailure) {
+  TTimedatedClockSetter setter(SessionBus());
+  std::string error;
+  EXPECT_FALSE(setter.SetTime(1, false, error));
+  EXPECT_NE(error.find("ServiceUnknown"), std::string::npos) << error;
+}
+
+TEST_F(ClockSetter, SetSystemClockGivesTwoOrOneWithTheReasonLogged) {
+  const int64_t server = 1780315200000LL;
+  TFakeSntpServer sntp([&](const uint8_t* req, size_t) { return std::vector<TFakeReply>{{MakeSntpReply(req, server)}}; });
+  for (const bool fail : {false, true}) {
+    TFakeTimedated fake(fail);
+    ASSERT_EQ(fake.Line(), "ready");
+    TTimedatedClockSetter setter(SessionBus());
+    std::vector<std::string> logged;
+    TExactTimeOptions o;
+    o.clockSetter = &setter;
+    o.host1 = o.host2 = "127.0.0.1";
+    o.port = sntp.Port();
+    o.bootClock = [] { return int64_t(1000); };
+    o.utcClock = [server] { return server; };
+    o.utcToLocal = [](TDateTime x) { return x; };
+    o.log = [&](const std::string& text, int) { logged.push_back(text); };
+    TExactTime exact(o);
+    if (!fail) {
+      EXPECT_EQ(exact.SetSystemClock(), scSet);
+      EXPECT_EQ(fake.Line(), "SetTime " + std::to_string(server * 1000) + " 0 0 0");
+      EXPECT_TRUE(logged.empty());
+    } else {
+      EXPECT_EQ(exact.SetSystemClock(), scFailed);
+      EXPECT_EQ(fake.Line(), "SetTime " + std::to_string(server * 1000) + " 0 0 0");
+      ASSERT_FALSE(logged.empty());
+      EXPECT_NE(logged.back().find("Automatic time synchronization is enabled"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

@@ -280,3 +280,14 @@ std::string MissedRemindersText(const std::vector<const TOrvanoReminderNote*>& m
   if (listed < missed.size()) text += Format("\r\n\r\nund %s weitere", {std::to_string(missed.size() - listed)});
   return text;
 }
+
+const std::vector<int32_t>& ReminderLeadTimes() {
+  static const std::vector<int32_t> times = {1, 2, 3, 4, 5, 10, 15, 20, 30, 45, 60, 120, 240, 480, 720, 1440};
+  return times;
+}
+
+std::string ReminderLeadTimeName(int32_t minutes) {
+  if (minutes < 60) return std::to_string(minutes) + " Min";
+  const int32_t hours = minutes / 60;
+  return std::to_string(hours) + (hours == 1 ? " Stunde" : " Stunden");
+}

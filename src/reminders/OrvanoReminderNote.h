@@ -87,3 +87,7 @@ std::string MissedRemindersText(const std::vector<const TOrvanoReminderNote*>& m
 // "system short date and long time"
 std::string ReminderDateTimeText(TDateTime dt);
 std::string ReminderLongDateText(TDateTime dt);
+
+// The lead times of the set-up dialog in minutes, and their names ("1 Min" ... "24 Stunden").
+const std::vector<int32_t>& ReminderLeadTimes();
+std::string ReminderLeadTimeName(int32_t minutes);

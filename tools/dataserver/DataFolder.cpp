@@ -53,6 +53,22 @@ bool IsPlainPictureName(std::string_view name) {
 
 }  // namespace
 
+std::string DemoPageHtml(const TDemoPage& page) {
+  // The search page shows what it was asked for with a line of script: the
+  // server itself stays a plain file server.
+  const bool search = page.name == "suche.html" || page.name == "einkauf.html";
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"de\">\n<head><meta charset=\"utf-8\"><title>" + std::string(page.caption) +
+      " – Quovix-Demo</title></head>\n<body>\n<h1>" + std::string(page.caption) +
+      "</h1>\n<p>Diese Seite kommt vom Demo-Datenserver (quovix-dataserver) und steht für die Seite des Dienstes.</p>\n";
+  if (search)
+    html +=
+        "<p>Gesucht: <b id=\"q\"></b></p>\n<script>document.getElementById('q').textContent = "
+        "new URLSearchParams(location.search).get('q') || '';</script>\n";
+  html += "<p><a href=\"start.html\">Zur Startseite</a></p>\n</body>\n</html>\n";
+  return html;
+}
+
 std::string BuildChannelListDocument(const TListing& listing) {
   TXmlDomDocument doc;
   TWriterBaseXML writer;
@@ -92,6 +108,8 @@ void WriteDataFolder(const TListing& listing, const std::string& outDir, const T
   try {
     fs::create_directory(tmp / kProgramsFolder);
     fs::create_directory(tmp / kPicturesFolder);
+    fs::create_directory(tmp / kPagesFolder);
+    for (const TDemoPage& page : kDemoPages) WritePlainFile(tmp / kPagesFolder / page.name, DemoPageHtml(page));
     WritePlainFile(tmp / kChannelListName, BuildChannelListDocument(listing));
     TTeleCastsSaver saver;
     std::string text;

@@ -28,6 +28,7 @@ std::string CanonicalPath(const std::string& path) {
 std::string ContentType(const std::string& file) {
   const std::string ext = AsciiLowerCase(ExtractFileExt(file));
   if (ext == ".xml") return "text/xml; charset=utf-8";
+  if (ext == ".html") return "text/html; charset=utf-8";
   if (ext == ".bmp") return "image/bmp";
   if (ext == ".gif") return "image/gif";
   if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";

@@ -14,6 +14,7 @@
 #include "DataServer.h"
 #include "FileUtils.h"
 #include "Generator.h"
+#include "ProgramChannels.h"
 #include "ServiceConfigWriter.h"
 #include "StrUtils.h"
 #include "Xmltv.h"
@@ -32,7 +33,10 @@ constexpr const char* kUsage =
     "  quovix-dataserver serve --root DIR [--port P] [--fault 'MUSTER AKTION[,AKTION]']...\n"
     "                          [--fault-file DATEI] [--access-log DATEI|-] [--threads N]\n"
     "  quovix-dataserver service-config --program PFAD --base-url URL [--passphrase TEXT]\n"
-    "                                   [--config-passphrase TEXT]\n"
+    "                                   [--config-passphrase TEXT] [--mail-server HOST]\n"
+    "                                   [--recommendation an|aus]\n"
+    "  quovix-dataserver program-channels --data DIR --program PFAD\n"
+    "                                     [--all | --channels ID,ID,... | --count N]\n"
     "  quovix-dataserver import-xmltv DATEI --out DIR [--passphrase TEXT]\n"
     "  quovix-dataserver export-xmltv DIR --out DATEI [--passphrase TEXT]\n"
     "Aktionen: status=CODE delay=MS cut=BYTES damage[=OFFSET] times=N\n"
@@ -69,13 +73,18 @@ struct TArgs {
   }
 };
 
+// `flags` take no value; a given flag reads as "1".
 TArgs Parse(const std::vector<std::string>& args, size_t from, const std::vector<std::string>& known,
-            size_t positional) {
+            size_t positional, const std::vector<std::string>& flags = {}) {
   TArgs out;
   for (size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.starts_with("--")) {
       const std::string name = a.substr(2);
+      if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+        out.options.emplace(name, "1");
+        continue;
+      }
       if (std::find(known.begin(), known.end(), name) == known.end()) throw EUsage("unbekannte Option " + a);
       if (i + 1 >= args.size()) throw EUsage(a + " braucht einen Wert");
       out.options.emplace(name, args[++i]);
@@ -163,9 +172,36 @@ int ServiceConfig(const TArgs& a, std::ostream& out) {
   o.baseUrl = a.Need("base-url");
   o.passPhrase = PassPhrase(a);
   o.configPassPhrase = a.Get("config-passphrase").value_or("");
-  const std::string file = ServiceConfigFileOf(a.Need("program"));
+  o.mailServer = a.Get("mail-server").value_or("");
+  if (const auto r = a.Get("recommendation")) {
+    if (*r != "an" && *r != "aus") throw EUsage("--recommendation: an oder aus erwartet: " + *r);
+    o.recommendation = *r == "an";
+  }
+  const std::string program = a.Need("program");
+  const std::string file = ServiceConfigFileOf(program);
   WriteServiceConfig(file, o);
+  WriteProgramPages(program);
   out << "Dienstkonfiguration geschrieben: " << file << "\n";
+  return 0;
+}
+
+int ProgramChannels(const TArgs& a, std::ostream& out) {
+  TProgramChannelsOptions o;
+  const int choices = (a.Get("all") ? 1 : 0) + (a.Get("channels") ? 1 : 0) + (a.Get("count") ? 1 : 0);
+  if (choices > 1) throw EUsage("nur eine von --all, --channels, --count");
+  if (const auto list = a.Get("channels")) {
+    o.choice = TProgramChannelsOptions::TChoice::Listed;
+    for (const std::string& id : SplitString(*list, ',')) {
+      const std::string t = Trim(id);
+      if (!t.empty()) o.ids.push_back(t);
+    }
+    if (o.ids.empty()) throw EUsage("--channels: keine Sender angegeben");
+  } else if (a.Get("count")) {
+    o.choice = TProgramChannelsOptions::TChoice::First;
+    o.count = a.Int("count", 0, 1, 100000);
+  }
+  const auto r = WriteProgramChannels(a.Need("data"), a.Need("program"), o);
+  out << "Senderauswahl geschrieben: " << r.file << " (" << r.active << " von " << r.channels << " Sendern aktiv)\n";
   return 0;
 }
 
@@ -203,7 +239,9 @@ int RunDataServerTool(const std::vector<std::string>& args, std::ostream& out, s
     if (command == "serve")
       return Serve(Parse(args, 1, {"root", "port", "fault", "fault-file", "access-log", "threads"}, 0), out);
     if (command == "service-config")
-      return ServiceConfig(Parse(args, 1, {"program", "base-url", "passphrase", "config-passphrase"}, 0), out);
+      return ServiceConfig(Parse(args, 1, {"program", "base-url", "passphrase", "config-passphrase", "mail-server", "recommendation"}, 0), out);
+    if (command == "program-channels")
+      return ProgramChannels(Parse(args, 1, {"data", "program", "channels", "count"}, 0, {"all"}), out);
     if (command == "import-xmltv") return ImportXmltv(Parse(args, 1, {"out", "passphrase"}, 1), out);
     if (command == "export-xmltv") return ExportXmltv(Parse(args, 1, {"out", "passphrase"}, 1), out);
     if (command == "--help" || command == "-h" || command == "help") {

@@ -152,7 +152,7 @@ void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount) {
       break;
     case TKind::Film: {
       t.SetTitel("Das " + std::string(r.Pick(kFilmWords)) + " von " + std::string(r.Pick(kPlaces)));
-      t.SetKategorie("Spielfilm");
+      t.SetKategorie("Spielfilme");
       t.SetChar(std::string(r.Pick(kFilmGenres)));
       t.SetCharakter(t.Char() + ", " + std::string(r.Pick(kCountries)) );
       const int year = 1950 + r.Below(75);
@@ -178,7 +178,7 @@ void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount) {
       t.SetSid("S" + std::to_string(100 + s));
       t.SetUt(std::string(r.Pick(kFilmWords)) + " in " + std::string(r.Pick(kPlaces)));
       t.SetFolge(std::to_string(1 + r.Below(180)));
-      t.SetKategorie("Serie");
+      t.SetKategorie("Serien");
       t.SetChar(s % 2 ? "Familienserie" : "Krimiserie");
       t.SetLand("D");
       t.SetJahr(std::to_string(1995 + r.Below(30)));
@@ -220,6 +220,7 @@ void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount) {
       t.SetKategorie("Musik");
       t.SetChar("Klassik");
       t.SetInterpret(PersonName(r));
+      t.SetLive(r.Chance(30));
       t.SetStereo(true);
       t.SetDolby(true);
       break;
@@ -228,6 +229,7 @@ void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount) {
       t.SetKategorie("Show");
       t.SetChar("Unterhaltung");
       t.SetMod(PersonName(r));
+      t.SetLive(r.Chance(20));
       t.SetUt2("Anschließend: Wetter");
       if (r.Chance(30)) AddActors(t, r, 1 + r.Below(2));
       break;

@@ -19,7 +19,9 @@ struct TGeneratorOptions {
 // Always present, so clients meet them: a telecast starting at exactly 00:00
 // (every channel day), "&" and "<" in titles (first channel, every day), news
 // without actors, the last channel without data on the day after `today`, and
-// the second channel in two categories.
+// the second channel in two categories. Films carry the category "Spielfilme",
+// series "Serien", and news and some sport, music and shows are live, so every
+// category icon of the views turns up on a day.
 TListing GenerateListing(const TGeneratorOptions& options);
 
 // The day the last channel has no data (today + 1).

@@ -21,14 +21,71 @@ std::string BuildServiceConfigXml(const TServiceConfigOptions& options) {
   if (!StartsText("http://", base) && !StartsText("https://", base))
     throw EDataServerError("--base-url: nur http- und https-Adressen: " + base);
   if (Trim(options.passPhrase).empty()) throw EDataServerError("Die Passphrase der Programmdateien ist leer");
+  const std::string pages = base + std::string(kPagesFolder) + "/";
   TFastWriterBaseXML w;
   w.OpenTag("QUOVIXSERVICES");
+  w.OpenTag("WWWs");
+  for (const auto& [name, page] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"Quovix im Netz", "start.html"}, {"Forum", "forum.html"}, {"-", ""},
+           {"Senderübersicht", "sender.html"}, {"Hilfe und Tipps", "hilfe.html"}}) {
+    w.OpenTag("WWW");
+    w.Element("NAME", name);
+    w.Element("LINK", page.empty() ? std::string() : pages + std::string(page));
+    w.CloseTag("WWW");
+  }
+  w.CloseTag("WWWs");
+  // No notification or SMS service is served: empty addresses mean "not configured".
+  w.OpenTag("EMAILNOTIFICATION");
+  w.Element("ADDJOB", "");
+  w.Element("REMOVEJOB", "");
+  w.Element("SENDERTVGUIDENOTIFICATION", "");
+  w.CloseTag("EMAILNOTIFICATION");
+  w.OpenTag("SMS");
+  w.Element("SERVER", "");
+  w.Element("ACCOUNT", "");
+  w.Element("URLREGISTER", pages + "sms.html");
+  w.CloseTag("SMS");
+  w.OpenTag("COMMON");
+  w.Element("UPDATESERVER", "");  // no update server here; an empty address turns the check off
+  w.Element("LINKHOME", pages + "start.html");
+  w.Element("LINKFORUM", pages + "forum.html");
+  w.Element("FILENAMEPRIVACYSTATEMENT", std::string(kPrivacyFileName));
+  w.Element("FILENAMELICENCEAGREEMENT", std::string(kLicenceFileName));
+  w.CloseTag("COMMON");
+  w.OpenTag("INTERNETRESEARCHES");
+  for (const auto& [name, source] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"Im Demo-Lexikon nachschlagen", "lexikon"}, {"Im Demo-Filmarchiv suchen", "filmarchiv"}}) {
+    w.OpenTag("INTERNETRESEARCH");
+    w.Element("NAME", name);
+    w.Element("LINK", pages + "suche.html?quelle=" + std::string(source) + "&q=" + std::string(kSearchPlaceholder));
+    w.Element("REPLACEMENTSEARCHTEXT", kSearchPlaceholder);
+    w.CloseTag("INTERNETRESEARCH");
+  }
+  w.CloseTag("INTERNETRESEARCHES");
+  w.OpenTag("TARNOBYDOTNET");
+  w.Element("LINKCREATENEWACCOUNT", pages + "konto.html");
+  w.CloseTag("TARNOBYDOTNET");
+  w.OpenTag("SHOPPING");
+  w.Element("LINK", pages + "einkauf.html?q=" + std::string(kSearchPlaceholder));
+  w.Element("ACTIVE", "True");
+  w.Element("OPENTVLINKSINBROWSER", "True");
+  for (const char* tag : {"LINKFORBROWSERTVGUIDE", "LINKFORBROWSERDIGTV", "LINKFORBROWSERTVGUIDEAMAZON",
+                          "LINKFORBROWSERDIGTVAMAZON"})
+    w.Element(tag, pages + "einkauf.html");
+  w.CloseTag("SHOPPING");
   w.OpenTag("TVGUIDE");
   w.Element("LINKCHANNELLIST", base + std::string(kChannelListName));
   w.Element("LINKPROGRAMS", base + std::string(kProgramsFolder) + "/");
   w.Element("LINKPROGRAMIMAGES", base + std::string(kPicturesFolder) + "/");
   w.Element("PASSPHRASE", Trim(options.passPhrase));
   w.CloseTag("TVGUIDE");
+  // The command shows; sending needs a mail server the user names.
+  w.OpenTag("EMAILRECOMMENDATION");
+  w.Element("ENABLED", options.recommendation ? "True" : "False");
+  w.Element("USERNAME", "");
+  w.Element("PASSWORD", "");
+  w.Element("MAILSERVER", options.mailServer);
+  w.CloseTag("EMAILRECOMMENDATION");
   w.CloseTag("QUOVIXSERVICES");
   return w.Text();
 }
@@ -42,6 +99,19 @@ void WriteServiceConfig(const std::string& fileName, const TServiceConfigOptions
     WriteFileAtomic(fileName, data, {.keepOld = false, .mode = 0644, .createFolders = true});
   } catch (const std::exception& e) {
     throw EDataServerError(fileName + ": " + e.what());
+  }
+}
+
+void WriteProgramPages(const std::string& programPath) {
+  const std::string folder = ExtractFilePath(programPath);
+  for (const TDemoPage& page : kDemoPages) {
+    if (page.name != kPrivacyFileName && page.name != kLicenceFileName) continue;
+    const std::string file = folder + std::string(page.name);
+    try {
+      WriteFileAtomic(file, DemoPageHtml(page), {.keepOld = false, .mode = 0644, .createFolders = true});
+    } catch (const std::exception& e) {
+      throw EDataServerError(file + ": " + e.what());
+    }
   }
 }
 

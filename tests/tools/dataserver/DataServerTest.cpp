@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "DataFolder.h"
+#include "DataServer.h"
 #include "DataServerTool.h"
 #include "Faults.h"
 #include "FileUtils.h"
@@ -12,6 +16,8 @@
 #include "KryptUtils.h"
 #include "OrvanoDat.h"
 #include "ServiceConfigWriter.h"
+#include "ProgramChannels.h"
+#include "TVGuideChannelDataFile.h"
 #include "TVGuideParserChannelList.h"
 #include "TeleCastFiles.h"
 #include "TestSupport.h"
@@ -84,6 +90,21 @@ TEST(Generator, SameSeedSameDataOtherSeedOtherData) {
   EXPECT_NE(DayText(a, "KINO1", kToday), DayText(c, "KINO1", kToday));
 }
 
+TEST(Generator, EveryDayHasTelecastsForEachCategoryIcon) {
+  const TListing l = GenerateListing(Options());
+  std::map<int32_t, std::set<std::string>> kinds;  // day -> icons seen
+  for (const auto& [id, day] : l.ChannelDays()) {
+    const TTeleCastingList& list = *l.FindDay(id, day);
+    for (int i = 0; i < list.Count(); ++i) {
+      const TTeleCasting& t = *list.Items(i);
+      if (t.Live()) kinds[DayNumber(day)].insert("live");
+      if (t.Kategorie() == "Spielfilme" || t.Kategorie() == "Serien") kinds[DayNumber(day)].insert(t.Kategorie());
+    }
+  }
+  ASSERT_EQ(kinds.size(), 5u);
+  for (const auto& [day, seen] : kinds) EXPECT_EQ(seen, (std::set<std::string>{"live", "Serien", "Spielfilme"})) << day;
+}
+
 TEST(ChannelListDocument, ReadsBackWithTheGuidesParser) {
   TListing l;
   l.categories = {{7, "Sport & Spiel", 2}, {3, "Kinder <klein>", 1}};
@@ -104,7 +125,7 @@ TEST(ServiceConfig, LoadsWithTheGuidesReader) {
   TTempFolder tmp;
   const std::string file = ServiceConfigFileOf(tmp / "Quovix");
   EXPECT_EQ(file, tmp / "Quovix.dat");
-  WriteServiceConfig(file, {.baseUrl = "http://127.0.0.1:8080", .passPhrase = "geheim & <sicher>", .configPassPhrase = ""});
+  WriteServiceConfig(file, {.baseUrl = "http://127.0.0.1:8080", .passPhrase = "geheim & <sicher>", .configPassPhrase = "", .recommendation = true, .mailServer = ""});
   TOrvanoDat dat;
   dat.LoadFromFile(file, TKryptSettings::ServiceConfigPassPhrase());
   EXPECT_EQ(dat.TVGuide().LinkChannelList, "http://127.0.0.1:8080/senderliste.xml");
@@ -113,9 +134,162 @@ TEST(ServiceConfig, LoadsWithTheGuidesReader) {
   EXPECT_EQ(dat.TVGuide().PassPhrase, "geheim & <sicher>");
   std::string raw = ReadWholeFile(file);
   EXPECT_THROW(TKryptCompressionUtils::DecryptAndDecompress(raw, "falsch"), std::exception);
-  EXPECT_THROW(WriteServiceConfig(tmp / "x.dat", {.baseUrl = "file:///etc", .passPhrase = "p", .configPassPhrase = ""}),
+  EXPECT_THROW(WriteServiceConfig(tmp / "x.dat", {.baseUrl = "file:///etc", .passPhrase = "p", .configPassPhrase = "", .recommendation = true, .mailServer = ""}),
                EDataServerError);
   EXPECT_FALSE(FileExists(tmp / "x.dat"));
+}
+
+// Active IDs of the tree, in tree order, with the category ID in front.
+std::vector<std::string> ActiveByCategory(const TTVGuideChannelData& tree) {
+  std::vector<std::string> out;
+  for (int i = 0; i < tree.Root().Count(); ++i) {
+    const TRecTVGuideChannelCategory* c = tree.Root().Items(i);
+    for (int k = 0; k < c->channels.Count(); ++k)
+      if (c->channels.Items(k)->ACTIVE) out.push_back(std::to_string(c->ID) + ":" + c->channels.Items(k)->ID);
+  }
+  return out;
+}
+
+TEST(ProgramChannels, WrittenWithTheGuidesWriterAndReadBackByItsReader) {
+  TTempFolder tmp;
+  TGeneratorOptions g = Options();
+  g.channels = 8;
+  WriteDataFolder(GenerateListing(g), tmp / "data", {});
+  std::filesystem::create_directory(tmp / "prog");
+  WriteFileAtomic(tmp / "prog/Quovix", "");
+  TTVGuideChannelData server;
+  TTVGuideParserChannelList().ParseChannelList(ReadWholeFile(tmp / "data/senderliste.xml"), server);
+  std::vector<std::string> serverIDs;
+  server.ChannelNames(serverIDs, true);
+  ASSERT_EQ(serverIDs.size(), 8u);
+
+  const struct {
+    std::vector<std::string> choice;
+    int active;
+    std::vector<std::string> mustBeActive, mustBeInactive;
+  } cases[] = {
+      {{}, 8, {"1:MITTE", "6:MITTE"}, {}},
+      {{"--all"}, 8, {serverIDs.front(), serverIDs.back()}, {}},
+      {{"--count", "2"}, 2, {serverIDs[0], serverIDs[1]}, {serverIDs[2]}},
+      {{"--channels", "mitte, NORD1"}, 2, {"1:MITTE", "6:MITTE", "NORD1"}, {serverIDs.back()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice.empty() ? "-" : c.choice.front());
+    std::vector<std::string> args = {"program-channels", "--data", tmp / "data", "--program", tmp / "prog/Quovix"};
+    args.insert(args.end(), c.choice.begin(), c.choice.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDataServerTool(args, out, err), 0) << err.str();
+
+    TTVGuideChannelData tree;
+    TTVGuideChannelDataFastLoader().LoadFromFile(tmp / "prog/data/tvchannels.dat", true,
+                                                 TKryptSettings::ChannelListPassPhrase(), tree);
+    // Favourites first, then the server's categories with all their channels.
+    ASSERT_EQ(tree.Root().Count(), server.Root().Count() + 1);
+    EXPECT_EQ(tree.Root().Items(0)->ID, kFavouritesCategoryID);
+    for (int i = 0; i < server.Root().Count(); ++i) {
+      const TRecTVGuideChannelCategory* a = server.Root().Items(i);
+      const TRecTVGuideChannelCategory* b = tree.Root().Items(i + 1);
+      EXPECT_TRUE(a->SameAs(*b));
+      ASSERT_EQ(a->channels.Count(), b->channels.Count());
+      for (int k = 0; k < a->channels.Count(); ++k) EXPECT_TRUE(a->channels.Items(k)->SameAs(*b->channels.Items(k)));
+    }
+    TLstTVGuideChannel active(false);
+    tree.ActiveChannelsInto(active, true);
+    EXPECT_EQ(active.Count(), c.active);
+    const auto byCategory = ActiveByCategory(tree);
+    const auto isActive = [&](const std::string& want) {
+      if (want.find(':') != std::string::npos)
+        return std::find(byCategory.begin(), byCategory.end(), want) != byCategory.end();
+      return active.IndexOfID(want) >= 0;
+    };
+    for (const auto& id : c.mustBeActive) EXPECT_TRUE(isActive(id)) << id;
+    for (const auto& id : c.mustBeInactive) EXPECT_FALSE(isActive(id)) << id;
+    EXPECT_NE(out.str().find(std::to_string(c.active) + " von 8 Sendern aktiv"), std::string::npos) << out.str();
+  }
+  // The previous choice is kept beside the new one.
+  EXPECT_TRUE(FileExists(tmp / "prog/data/tvchannels.old"));
+
+  // A bad choice writes nothing; the file stays as it was.
+  const std::string before = ReadWholeFile(tmp / "prog/data/tvchannels.dat");
+  const struct {
+    std::vector<std::string> extra;
+    int code;
+  } bad[] = {
+      {{"--channels", "NORD1,GIBTSNICHT"}, 1}, {{"--count", "9"}, 1},        {{"--count", "0"}, 2},
+      {{"--all", "--count", "2"}, 2},          {{"--channels", " , "}, 2},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.extra.front() + " " + b.extra.back());
+    std::vector<std::string> args = {"program-channels", "--data", tmp / "data", "--program", tmp / "prog"};
+    args.insert(args.end(), b.extra.begin(), b.extra.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDataServerTool(args, out, err), b.code);
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunDataServerTool({"program-channels", "--data", tmp / "data", "--program", tmp / "fehlt/Quovix"}, out, err), 1);
+  EXPECT_EQ(RunDataServerTool({"program-channels", "--data", tmp / "prog", "--program", tmp / "prog"}, out, err), 1);
+  EXPECT_EQ(ReadWholeFile(tmp / "prog/data/tvchannels.dat"), before);
+  EXPECT_FALSE(FileExists(tmp / "fehlt"));
+}
+
+TEST(ServiceConfig, EverySectionLinksPagesTheServerServes) {
+  TTempFolder tmp;
+  TGeneratorOptions g = Options();
+  g.channels = 2;
+  WriteDataFolder(GenerateListing(g), tmp / "data", {});
+  TDataServer server(TDataServerOptions{.root = tmp / "data", .port = 0, .faults = {}, .accessLog = nullptr, .threads = 4});
+  server.Start();
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  std::ostringstream out, err;
+  ASSERT_EQ(RunDataServerTool({"service-config", "--program", tmp / "prog/Quovix", "--base-url", base,
+                               "--mail-server", "127.0.0.1"}, out, err), 0) << err.str();
+  TOrvanoDat dat;
+  dat.LoadFromFile(tmp / "prog/Quovix.dat", TKryptSettings::ServiceConfigPassPhrase());
+
+  std::vector<std::string> links;
+  int separators = 0;
+  for (const TDatWWW& w : dat.WWWs()) {
+    if (w.IsSeparator()) ++separators; else links.push_back(w.Link);
+  }
+  EXPECT_EQ(separators, 1);
+  EXPECT_GE(links.size(), 3u);
+  ASSERT_GE(dat.InternetResearches().Count(), 1);
+  for (const auto& r : dat.InternetResearches()) {
+    const std::string address = SearchAddress(r, "Tatort & Co");
+    EXPECT_NE(address.find("Tatort%20%26%20Co"), std::string::npos) << address;
+    links.push_back(address);
+  }
+  const auto& c = dat.Common();
+  const auto& shop = dat.Shopping();
+  links.insert(links.end(), {c.LinkHome, c.LinkForum, dat.SMS().URLRegister, dat.TarnobyDotNET().LinkCreateNewAccount,
+                             shop.Link, shop.LinkForBrowserTVGuide, shop.LinkForBrowserDigTV,
+                             shop.LinkForBrowserTVGuideAmazon, shop.LinkForBrowserDigTVAmazon});
+  EXPECT_TRUE(shop.Active);
+  EXPECT_TRUE(dat.EMailRecommendation().Enabled);
+  EXPECT_EQ(dat.EMailRecommendation().MailServer, "127.0.0.1");
+  EXPECT_TRUE(c.UpdateServer.empty());
+  EXPECT_EQ(dat.TVGuide().LinkChannelList, base + "/senderliste.xml");
+
+  httplib::Client client("127.0.0.1", server.Port());
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    ASSERT_EQ(link.rfind(base + "/seiten/", 0), 0u);
+    const auto res = client.Get(link.substr(base.size()));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  }
+  // Licence and privacy are files of the program folder.
+  for (const std::string& name : {c.FileNamePrivacyStatement, c.FileNameLicenceAgreement})
+    EXPECT_NE(ReadWholeFile(tmp / ("prog/" + name)).find("<html"), std::string::npos) << name;
+
+  std::ostringstream out2, err2;
+  ASSERT_EQ(RunDataServerTool({"service-config", "--program", tmp / "prog/Quovix", "--base-url", base,
+                               "--recommendation", "aus"}, out2, err2), 0) << err2.str();
+  TOrvanoDat off;
+  off.LoadFromFile(tmp / "prog/Quovix.dat", TKryptSettings::ServiceConfigPassPhrase());
+  EXPECT_FALSE(off.EMailRecommendation().Enabled);
+  server.Stop();
 }
 
 TEST(DataFolder, FailedOrRefusedWritesLeaveTheFolderAsItWas) {

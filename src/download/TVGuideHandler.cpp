@@ -265,8 +265,7 @@ int TTVGuideHandler::OpenDate(bool updateChannelList, TDateTime date) {
   bool missingOnly = FUpdateRequested ? false : IniFileMediaManager().TVGuide().DownloadMissingOnly();
   FUpdateRequested = false;
   TDateTime first = date, last = date;
-  std::vector<std::string> channels;
-  FChannelData->ChannelNames(channels, true);
+  std::vector<std::string> channels = ActiveChannelIDs(*FChannelData);
   const bool ok = Guarded(
       [&] { return FEnv.dialogs->AskPeriod(mode, missingOnly, first, last, channels, *FChannelData); });
   if (ok) {
@@ -285,9 +284,7 @@ int TTVGuideHandler::DownloadDays(int days, bool missingOnly, TDateTime first) {
     FEnv.downloads->QueueAll(days, missingOnly, first);
     return 0;
   }
-  std::vector<std::string> channels;
-  FChannelData->ChannelNames(channels, true);
-  return DownloadChannels(days, channels, missingOnly, first);
+  return DownloadChannels(days, ActiveChannelIDs(*FChannelData), missingOnly, first);
 }
 
 int TTVGuideHandler::DownloadChannels(int days, const std::vector<std::string>& channels, bool missingOnly,
@@ -718,8 +715,7 @@ std::string TTVGuideHandler::StatusText(TDateTime date) const {
 }
 
 std::string TTVGuideHandler::CategoryLoadingCaption(int32_t categoryID) const {
-  std::vector<std::string> ids;
-  FChannelData->CategoryChannelNames(categoryID, ids);
+  std::vector<std::string> ids = ActiveCategoryChannelIDs(*FChannelData, categoryID);
   const int total = static_cast<int>(ids.size());
   FPool->RemoveSettled(ids, FCurrentDate);
   return Format("Programmdaten werden geladen... (%d / %d)", {total - static_cast<int>(ids.size()), total});

@@ -45,6 +45,26 @@ bool FolderHoldsDataFile(const std::string& folder, const std::string& extension
 
 }  // namespace
 
+std::vector<std::string> ActiveChannelIDs(const TTVGuideChannelData& data) {
+  TLstTVGuideChannel list(false);
+  data.ActiveChannelsInto(list, true);
+  std::vector<std::string> ids;
+  for (int i = 0; i < list.Count(); ++i)
+    if (!ContainsID(ids, list.Items(i)->ID)) ids.push_back(list.Items(i)->ID);
+  return ids;
+}
+
+std::vector<std::string> ActiveCategoryChannelIDs(const TTVGuideChannelData& data, int32_t categoryID) {
+  std::vector<std::string> ids;
+  const TRecTVGuideChannelCategory* c = data.FindCategory(categoryID);
+  if (c == nullptr) return ids;
+  TLstTVGuideChannel list(false);
+  c->ActiveChannelsInto(list, true);
+  for (int i = 0; i < list.Count(); ++i)
+    if (!ContainsID(ids, list.Items(i)->ID)) ids.push_back(list.Items(i)->ID);
+  return ids;
+}
+
 int PoolThreadCount(int setting) { return setting >= 1 && setting <= 10 ? setting : 3; }
 
 // ---- request queue
@@ -247,8 +267,7 @@ void TTVGuidePool::RequestDate(int32_t categoryID, TDateTime date) {
   if (GuideOf(date) != guide) return;
   ReportSettledCategories(*day);
   if (GuideOf(date) != guide) return;
-  std::vector<std::string> left;
-  FChannelData.CategoryChannelNames(categoryID, left);
+  std::vector<std::string> left = ActiveCategoryChannelIDs(FChannelData, categoryID);
   guide->RemoveSettledChannels(left);
   if (!left.empty()) {
     PromoteCategory(categoryID, date);
@@ -262,8 +281,7 @@ void TTVGuidePool::PromoteCategory(int32_t categoryID, TDateTime date) {
   const int i = IndexOfDay(date);
   if (i < 0) return;
   TTVGuidePoolGuideData& day = *FDays[static_cast<size_t>(i)];
-  std::vector<std::string> ids;
-  FChannelData.CategoryChannelNames(categoryID, ids);
+  std::vector<std::string> ids = ActiveCategoryChannelIDs(FChannelData, categoryID);
   if (day.Outstanding.empty() || ids.empty()) return;
   const TTVGuide* guide = day.Guide.get();
   {
@@ -375,12 +393,10 @@ void TTVGuidePool::CreateAndQueue(int32_t categoryID, bool withPriority, TDateTi
   if (IndexOfDay(date) < 0) {
     std::vector<std::string> category;
     if (withPriority) {
-      std::vector<std::string> raw;
-      FChannelData.CategoryChannelNames(categoryID, raw);
+      std::vector<std::string> raw = ActiveCategoryChannelIDs(FChannelData, categoryID);
       AppendUnique(category, raw);
     }
-    std::vector<std::string> all;
-    FChannelData.ChannelNames(all, true);
+    const std::vector<std::string> all = ActiveChannelIDs(FChannelData);
     std::vector<std::string> others;
     for (const std::string& id : all)
       if (!ContainsID(category, id) && !ContainsID(others, id)) others.push_back(id);
@@ -437,8 +453,7 @@ void TTVGuidePool::ReportSettledCategories(TTVGuidePoolGuideData& day) {
   const TDateTime date = day.Date;
   for (int32_t id : ids) {
     if (GuideOf(date) != guide) return;
-    std::vector<std::string> left;
-    FChannelData.CategoryChannelNames(id, left);
+    std::vector<std::string> left = ActiveCategoryChannelIDs(FChannelData, id);
     guide->RemoveSettledChannels(left);
     if (left.empty()) FEvents.OnCategoryComplete(*guide, id, date);
   }
@@ -494,8 +509,7 @@ void TTVGuidePool::MergeResponse(int requestID) {
       if (GuideOf(date) != guide) break;
       FEvents.OnChannelArrived(*guide, id, channelID, date);
       if (GuideOf(date) != guide) break;
-      std::vector<std::string> left;
-      FChannelData.CategoryChannelNames(id, left);
+      std::vector<std::string> left = ActiveCategoryChannelIDs(FChannelData, id);
       guide->RemoveSettledChannels(left);
       if (left.empty()) FEvents.OnCategoryComplete(*guide, id, date);
     }

@@ -241,5 +241,10 @@ class TTVGuidePool {
   std::vector<std::thread> FWorkers;
 };
 
+// The shown and downloaded (ACTIVE) channels, each ID once, depth first; of
+// the whole tree or of one category with its sub-categories.
+std::vector<std::string> ActiveChannelIDs(const TTVGuideChannelData& data);
+std::vector<std::string> ActiveCategoryChannelIDs(const TTVGuideChannelData& data, int32_t categoryID);
+
 // "CacheThreadCount": 1..10, otherwise 3.
 int PoolThreadCount(int setting);

@@ -264,4 +264,16 @@ TEST_F(PoolTest, RequestingALoadingDayTwiceAddsNoRequests) {
   EXPECT_EQ(pool->HeldDays().size(), 1u);
 }
 
+TEST_F(PoolTest, UnknownDayWithoutLocalFilesIsNotDownloadedAndInactiveChannelsAreNotAsked) {
+  AddCategory(channels, 1, {"ARD", "ZDF", "HIDDEN"});
+  channels.FindChannel("HIDDEN")->ACTIVE = false;
+  downloads.server[Url("ARD", kDay)] = ChannelBytes("ARD", kDay);
+  MakePool();
+  pool->RequestDate(1, kDay);
+  RunUntilComplete(kDay);
+  EXPECT_EQ(downloads.FetchCount(Url("ARD", kDay)), 0);
+  EXPECT_EQ(pool->GuideOf(kDay)->ChannelState("ARD"), kChannelMissing);
+  EXPECT_EQ(pool->GuideOf(kDay)->ExpectedChannels(), Ids({"ARD", "ZDF"}));
+}
+
 }  // namespace

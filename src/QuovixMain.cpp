@@ -1,3 +1,7 @@
+#include "FormTVGuideInterim.h"
 #include "ProgramEntry.h"
 
-int main(int argc, char** argv) { return QuovixProgramMain(argc, argv); }
+int main(int argc, char** argv) {
+  RegisterTVGuideHandler();
+  return QuovixProgramMain(argc, argv);
+}

@@ -1,8 +1,10 @@
 #include "FormReminderUi.h"
+#include "FormTVGuideInterim.h"
 #include "ProgramEntry.h"
 #include "ShellSubsystems.h"
 
 int main(int argc, char** argv) {
   ShellSubsystems().reminderManager = CreateReminderSubsystem;
+  RegisterTVGuideHandler();
   return QuovixProgramMain(argc, argv);
 }

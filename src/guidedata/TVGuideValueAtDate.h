@@ -70,6 +70,12 @@ class TTVGuideValueAtDateSync : public TTVGuideValueAtDate {
   void Add(std::string_view value, TDateTime day) override;
   void AddStrings(const std::vector<std::string>& values, TDateTime day) override;
 
+  // The lock every operation above takes, held across several of them (it is
+  // re-entrant). Where two sets nest, the caller writes down the order.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> ScopedLock() { return std::unique_lock(FLock); }
+  void Lock() { FLock.lock(); }
+  void Unlock() { FLock.unlock(); }
+
  protected:
   std::unique_ptr<TTVGuideValueAtDate> MakeEmpty() const override;
 

@@ -26,6 +26,13 @@
 namespace {
 const TDateTime kNow = EncodeDateTime(2026, 12, 14, 18, 0, 0);
 
+// Saves a window's picture when QUOVIX_SHOTS_DIR names a folder.
+void Shot(QWidget& w, const char* name) {
+  const char* dir = std::getenv("QUOVIX_SHOTS_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
 QApplication& App() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
@@ -80,6 +87,7 @@ TEST(ReminderForms, SetUpDialogOffersOnlyAvailableKinds) {
   QTimer::singleShot(0, &dialog, [&] {
     // Kind 3 was stored but is unavailable: the window kind is offered instead.
     EXPECT_EQ(dialog.Choice().kind, 1);
+    Shot(dialog, "reminder-setup.png");
     dialog.OkButton()->click();  // 60 minutes: refused, stays open
     EXPECT_TRUE(dialog.isVisible());
     dialog.TimeBox()->setCurrentIndex(dialog.TimeBox()->findData(10));
@@ -111,6 +119,8 @@ TEST(ReminderForms, RemindersWindowListsAndDeletesMarked) {
   EXPECT_EQ(model->index(0, 3).data().toString(), "Sound und Erinnerungsfenster");
   window.View()->sortByColumn(2, Qt::DescendingOrder);
   EXPECT_EQ(model->index(0, 2).data().toString(), "b-Film");
+  window.show();
+  Shot(window, "reminders-window.png");
   window.MarkAll();
   window.InvertMarks();
   EXPECT_TRUE(window.MarkedIds().empty());

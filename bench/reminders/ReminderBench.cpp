@@ -82,6 +82,14 @@ void BM_Reference_WriteSameBytesAtomically(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference_WriteSameBytesAtomically)->Unit(benchmark::kMillisecond);
 
+// Only the bytes of the same list, without writing them.
+void BM_FileTextOnly(benchmark::State& state) {
+  TOrvanoReminderList list;
+  for (int i = 0; i < 1000; ++i) list.Add(Note(i, 50));
+  for (auto _ : state) benchmark::DoNotOptimize(ReminderListFileText(list));
+}
+BENCHMARK(BM_FileTextOnly)->Unit(benchmark::kMillisecond);
+
 // A TV day of 50 channels with 30 telecasts each; every third has a reminder
 // (500 in all).
 struct TTelecastKey {

@@ -1,4 +1,4 @@
-#include "FormTVGuideInterim.h"
+#include "DialogTVGuideInterim.h"
 #include "ProgramEntry.h"
 
 int main(int argc, char** argv) {

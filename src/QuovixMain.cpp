@@ -1,5 +1,5 @@
+#include "DialogTVGuideInterim.h"
 #include "FormReminderUi.h"
-#include "FormTVGuideInterim.h"
 #include "ProgramEntry.h"
 #include "ShellSubsystems.h"
 

@@ -43,7 +43,8 @@ TTVGuideDownloadManager::TTVGuideDownloadManager(IMainThreadDispatcher& dispatch
       FProxyProvider(std::move(proxy)),
       FQueueFile(std::move(queueFile)),
       FLog(std::move(log)),
-      FAlive(std::make_shared<TTVGuideDownloadManager*>(this)) {
+      FAlive(std::make_shared<TTVGuideDownloadManager*>(this)),
+      FAliveToken(FAlive) {
   RefreshProxy();
   const int count = std::clamp(FSettings.ThreadCount, 0, 10);
   try {
@@ -173,7 +174,7 @@ void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date
 }
 
 void TTVGuideDownloadManager::Post(std::function<void(TTVGuideDownloadManager&)> fn) {
-  std::weak_ptr<TTVGuideDownloadManager*> alive = FAlive;
+  std::weak_ptr<TTVGuideDownloadManager*> alive = FAliveToken;
   FDispatcher.Post([alive, fn = std::move(fn)] {
     if (const auto self = alive.lock()) fn(**self);
   });

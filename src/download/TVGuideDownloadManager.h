@@ -159,7 +159,10 @@ class TTVGuideDownloadManager {
   TProxyProvider FProxyProvider;
   TQueueFile FQueueFile;
   TLog FLog;
+  // Released first on destruction; workers only ever copy the weak one, which
+  // is never written after construction.
   std::shared_ptr<TTVGuideDownloadManager*> FAlive;
+  const std::weak_ptr<TTVGuideDownloadManager*> FAliveToken;
 
   TTVGuideValueAtDateSync FPending{TDuplicates::dupIgnore};
   TTVGuideValueAtDateSync FInProgress{TDuplicates::dupIgnore};

@@ -14,6 +14,7 @@
 #include "Format.h"
 #include "IniFileMediaManager.h"
 #include "Logging.h"
+#include "MainThread.h"
 #include "StrUtils.h"
 #include "TVGuideChannelDataFile.h"
 #include "TVGuideParserChannelList.h"
@@ -104,13 +105,14 @@ auto TTVGuideHandler::Guarded(F&& f) {
   struct TLeave {
     TTVGuideHandler* h;
     ~TLeave() {
-      if (--h->FDialogDepth == 0) h->RunDeferredComplete();
+      if (--h->FDialogDepth == 0 && h->FDeferredComplete != 0) h->PostDeferredComplete();
     }
   } leave{this};
   return f();
 }
 
-TTVGuideHandler::TTVGuideHandler(TTVGuideHandlerEnvironment environment) : FEnv(std::move(environment)) {
+TTVGuideHandler::TTVGuideHandler(TTVGuideHandlerEnvironment environment)
+    : FEnv(std::move(environment)), FAlive(std::make_shared<TTVGuideHandler*>(this)) {
   if (!FEnv.now) FEnv.now = [] { return Now(); };
   FChannelData = std::make_unique<TTVGuideChannelData>();
   FEmptyGuide = std::make_unique<TTVGuide>(std::string());
@@ -123,6 +125,7 @@ TTVGuideHandler::TTVGuideHandler(TTVGuideHandlerEnvironment environment) : FEnv(
 }
 
 TTVGuideHandler::~TTVGuideHandler() {
+  FAlive.reset();
   // Workers first: nothing may arrive for a day or window that is gone.
   FPool.reset();
   FDisplayed = nullptr;
@@ -373,6 +376,15 @@ void TTVGuideHandler::OnGuideRemoved(TTVGuide& guide) {
   if (FDisplayed == &guide) DisplayEmpty(FCurrentDate);
 }
 
+void TTVGuideHandler::PostDeferredComplete() {
+  // Later, from the event loop: what the closed dialog leads to (often the
+  // same day shown again, which asks by itself) comes first.
+  std::weak_ptr<TTVGuideHandler*> alive = FAlive;
+  FEnv.dispatcher->Post([alive] {
+    if (auto h = alive.lock()) (*h)->RunDeferredComplete();
+  });
+}
+
 void TTVGuideHandler::RunDeferredComplete() {
   const TDateTime date = FDeferredComplete;
   FDeferredComplete = 0;
@@ -392,6 +404,7 @@ void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
       FDeferredComplete = date;
       return;
     }
+    FDeferredComplete = 0;
     std::vector<std::string> list = guide.MissingChannels();
     bool accepted = false;
     bool missingOnly = false;

@@ -170,6 +170,7 @@ class TTVGuideHandler : private ITVGuidePoolEvents, private ITVGuideEvents {
   template <class F>
   auto Guarded(F&& f);
   void RunDeferredComplete();
+  void PostDeferredComplete();
 
   TTVGuideHandlerEnvironment FEnv;
   std::unique_ptr<TTVGuideChannelData> FChannelData;
@@ -184,6 +185,7 @@ class TTVGuideHandler : private ITVGuidePoolEvents, private ITVGuideEvents {
   bool FStartupShowing = false;
   int FDialogDepth = 0;
   TDateTime FDeferredComplete = 0;
+  std::shared_ptr<TTVGuideHandler*> FAlive;
 };
 
 // The day a path names (a part "DDMMYYYY", or "DD.MM.YYYY" when `dotted`),

@@ -3,10 +3,10 @@
 #include "ConnectionKind.h"
 #include "Format.h"
 #include "IniFileMediaManager.h"
-#include "InternetIndy.h"
 #include "Logging.h"
 #include "OrvanoDat.h"
 #include "ProxySettingsFromIni.h"
+#include "TVGuideUpdateSendungen.h"
 
 namespace {
 TProxySettings ProxyFromSettings() { return ProxySettingsFromIni(IniFileMediaManager().Proxy()); }
@@ -65,19 +65,13 @@ bool TTVGuideHandlerManagerDownloads::DownloadChannelList(std::string& document)
   try {
     std::unique_ptr<TOrvanoDat> config;
     LoadServiceConfiguration(config, FServiceConfigFile);
-    TInternetIndy http;
-    const TProxySettings proxy = ProxyFromSettings();
-    const TInternetResult r = http.GetText(&proxy, config->TVGuide().LinkChannelList, document);
-    if (IsInternetSuccess(r) && !document.empty()) return true;
-    error = IsInternetSuccess(r) ? std::string("EInternetIndyException: Leere Antwort")
-                                 : Format("EInternetIndyException: Code: %d / Wert: %s",
-                                          {static_cast<int>(http.LastStatus()), InternetResultText(r)});
+    TTVGuideUpdateChannelList download(config->TVGuide().LinkChannelList, ProxyFromSettings());
+    if (download.DownloadChannelList(nullptr, document, error)) return true;
   } catch (const std::exception& e) {
-    error = std::string("Exception: ") + e.what();
+    error = Format("Beim Empfangen der Daten ist ein Fehler aufgetreten: \r\n\r\n%s", {std::string(e.what())});
+    LogLine(error, 2);
   }
-  const std::string text = Format("Beim Empfangen der Daten ist ein Fehler aufgetreten: \r\n\r\n%s", {error});
-  LogLine(text, 2);
-  if (FShowError) FShowError(text);
+  if (FShowError) FShowError(error);
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include "Format.h"
 #include "FormOrvanoTVGuideSplash.h"
 #include "Logging.h"
+#include "StartupProgress.h"
 #include "ShellSubsystems.h"
 #include "ThreadLogger.h"
 
@@ -43,8 +44,7 @@ class TOrvanoTVGuideApplication : public QObject {
   Q_OBJECT
 
  public:
-  using TProgressCallback =
-      std::function<void(const std::string& text, int32_t percent, bool close, TProgressPoll poll, void* context)>;
+  using TProgressCallback = TStartupProgressCallback;
 
   // Creating a second one is an assertion failure. An empty file name means the
   // settings file beside the program.

@@ -69,16 +69,24 @@ struct TScriptedDialogs : ITVGuideHandlerDialogs {
     return Next(confirms);
   }
   bool AskYesNoWithCheck(const std::string& text, bool& checked) override {
+    if (open) nested = true;
     texts.push_back(text);
     checked = check;
     return Next(yesNo);
   }
   bool AskPeriod(int mode, bool&, TDateTime& first, TDateTime& last, std::vector<std::string>&,
                  const TTVGuideChannelData&) override {
+    if (open) nested = true;
+    open = true;
     periodModes.push_back(mode);
     last = first + periodDays - 1;
+    if (whileAsking) whileAsking();
+    open = false;
     return Next(periods);
   }
+  // Runs while the period dialog is open, as its event loop would.
+  std::function<void()> whileAsking;
+  bool open = false, nested = false;
   bool ChooseChannels(TTVGuideChannelData& available) override {
     texts.push_back("Verfügbare Sender");
     available.SetAllActive(chooseAll);
@@ -354,6 +362,36 @@ TEST_P(ChannelsWithoutData, AreOfferedForRemoval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answer, ChannelsWithoutData, ::testing::Bool());
+
+TEST_F(HandlerTest, QuestionOfADayCompletingBehindAnOpenDialogWaitsForIt) {
+  SaveChannels({"ARD", "LEER"});
+  WriteLocalChannel(dir + "tvdata", "ARD", kToday);
+  Ini("[TVGuide]\r\nDownloadManagerActive=0\r\n");
+  Make();
+  handler->SelectDate(TTVGuideDateControl::Today);  // loads in the background
+  dialogs.whileAsking = [this] {
+    dialogs.whileAsking = nullptr;
+    RunUntilComplete(kToday);
+  };
+  handler->RequestUpdate(TTVGuideDateControl::Today);
+  dispatcher.Drain();
+  EXPECT_FALSE(dialogs.nested);
+  EXPECT_EQ(dialogs.periodModes, (std::vector<int>{1, 2}));
+  EXPECT_EQ(dialogs.texts.size(), 1u);  // then the removal question, once
+}
+
+TEST_F(HandlerTest, MoveChannelReordersAndSaves) {
+  SaveChannels({"A", "B", "C"});
+  Make();
+  handler->LoadChannelData();
+  handler->MoveChannel(1, "C", "A");
+  TTVGuideChannelData saved;
+  TTVGuideChannelDataFastLoader().LoadFromFile(dir + "data/tvchannels.dat", false,
+                                               TIniFileSectionTVGuide::ChannelListPassPhrase(), saved);
+  std::vector<std::string> ids;
+  saved.ChannelNames(ids, true);
+  EXPECT_EQ(ids, (std::vector<std::string>{"C", "A", "B"}));
+}
 
 TEST_F(HandlerTest, FailedChannelListChangesNothing) {
   SaveChannels({"ARD", "ZDF"});

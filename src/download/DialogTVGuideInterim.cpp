@@ -1,4 +1,4 @@
-#include "FormTVGuideInterim.h"
+#include "DialogTVGuideInterim.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "DialogTVGuideChannels.h"
-#include "DialogTVGuidePeriod.h"
+#include "FormOrvanoTVGuideDownloadManagerProgress.h"
+#include "FormOrvanoTVGuideUpdateDates.h"
 #include "FormInterimGuide.h"
 #include "FormMessage.h"
 #include "IniFileMediaManager.h"
@@ -218,7 +219,7 @@ class TProgramDialogs : public ITVGuideHandlerDialogs {
   }
   bool AskPeriod(int mode, bool& missingOnly, TDateTime& first, TDateTime& last, std::vector<std::string>& channels,
                  const TTVGuideChannelData& data) override {
-    return AskProgrammePeriod(owner_, mode, missingOnly, first, last, channels, data);
+    return ::AskPeriod(mode, missingOnly, first, data, channels, last);
   }
   bool ChooseChannels(TTVGuideChannelData& available) override {
     TfrmTVGuideAvailableChannels dialog(available, owner_);
@@ -237,9 +238,9 @@ class TTVGuideHandlerShellImpl {
       : window_(OrvanoTVGuideApplication()),
         view_(window_),
         dialogs_(&window_),
-        programs_(dispatcher_, [this](const std::string& text) {
-          dialogs_.Message(TTVGuideMessageKind::Error, text);
-        }) {
+        programs_(
+            dispatcher_, [this](const std::string& text) { dialogs_.Message(TTVGuideMessageKind::Error, text); },
+            &progress_) {
     window_.RestoreBounds({});
     TTVGuideHandlerEnvironment env;
     env.view = &view_;
@@ -268,6 +269,7 @@ class TTVGuideHandlerShellImpl {
     };
     handler_ = std::make_unique<TTVGuideHandler>(env);
     online_ = programs_.Start(handler_->ChannelData());
+    progress_.SetManager(programs_.Manager());
     view_.channelData = &handler_->ChannelData();
     view_.status = [this](TDateTime d) { return handler_->StatusText(d); };
     view_.onSelect = [this](TTVGuideDateControl c) { handler_->SelectDate(c); };
@@ -280,10 +282,12 @@ class TTVGuideHandlerShellImpl {
   ~TTVGuideHandlerShellImpl() {
     // Workers first (the pool's, then the manager's), then days and windows.
     handler_.reset();
+    progress_.SetManager(nullptr);
     programs_.Stop();
   }
 
   TfrmInterimGuide window_;
+  TfrmOrvanoTVGuideDownloadManagerProgress progress_;
   TInterimView view_;
   TProgramDialogs dialogs_;
   TQtMainThreadDispatcher dispatcher_;

@@ -307,6 +307,6 @@ bool TChannelTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
   TChannelDrop drop;
   if (!canDropMimeData(data, action, row, column, parent) || !DropOf(data, row, parent, drop)) return false;
   Change([&drop](TTVGuideChannelData& d) { DropChannels(d, drop); });
-  emit ChecksChanged();
+  emit Dropped();
   return true;
 }

@@ -66,6 +66,8 @@ class TChannelTreeModel : public QAbstractItemModel {
   // A check box changed (by the user or setData); the tree folds these into
   // one rebuild of the shown channels.
   void ChecksChanged();
+  // Records were moved or copied by a drop.
+  void Dropped();
 
  private:
   struct TNode {

@@ -126,6 +126,7 @@ void TTVGuideDisplayNavigator::SetBlockExpanded(int blockRow, bool expanded) {
   FHot = {};
   UpdateScrollBars();
   viewport()->update();
+  if (OnBlocksToggled) OnBlocksToggled(this, FFilter.ExpandedBlocks);
 }
 
 // ---- painting

@@ -53,6 +53,9 @@ class TTVGuideDisplayNavigator : public QAbstractScrollArea {
   void SetBlockImages(const QPixmap& expand, const QPixmap& collapse);
 
   std::function<void(TTVGuideDisplayNavigator*)> OnEmptyViewClick;
+  // A block row was expanded or collapsed; the window mirrors ExpandedBlocks
+  // into the filter it copies from, so the state survives the next copy.
+  std::function<void(TTVGuideDisplayNavigator*, TRowSet expandedBlocks)> OnBlocksToggled;
   std::function<void(TTVGuideDisplayNavigator*, QMenu*)> OnStylePopup;
 
   // Opens the telecast menu at a global position.

@@ -42,8 +42,10 @@ struct TNavBenchWorld {
       auto channel = std::make_unique<TChannel>();
       channel->SetName(c.id);
       channel->SetDisplayName(c.name);
+      // The TV day runs into the next date's night.
       for (TDateTime d : {kDay, kDay + 1})
-        if (const TTeleCastingList* telecasts = listing.FindDay(c.id, d)) telecasts->CopyInto(channel->Telecasts());
+        if (const TTeleCastingList* telecasts = listing.FindDay(c.id, d))
+          for (const TTeleCasting* t : *telecasts) channel->Telecasts().Add(t->Clone());
       filter.ShownChannels().Add(c.id);
       list->Add(std::move(channel));
     }

@@ -246,15 +246,10 @@ void TTVGuideInspectorBarCheckboxes::Rebuild() {
   FNeededHeight = 0;
   if (!FNames || !FExcluded) return;
   QFont boxFont = DisplayFont(TDisplayFont::EntryNormal);
-  const QString frame = QStringLiteral("QCheckBox::indicator { border: 1px solid rgb(111,112,115); background: white; "
-                                       "width: 11px; height: 11px; } QCheckBox::indicator:checked { image: none; "
-                                       "background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, "
-                                       "stop:0 black, stop:0.45 black, stop:0.5 white); }");
   int y = 4;
   auto makeBox = [&](const QString& caption) {
     auto* box = new QCheckBox(caption, FPanel);
     box->setFont(boxFont);
-    box->setStyleSheet(frame);
     box->adjustSize();
     connect(box, &QCheckBox::clicked, this, [this, box] { Clicked(box); });
     box->show();

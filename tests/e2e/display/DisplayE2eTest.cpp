@@ -184,6 +184,17 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   ASSERT_EQ(::pipe(in), 0);
   ASSERT_EQ(::pipe(out), 0);
   const pid_t harness = Spawn({QUOVIX_GUIDE_HARNESS, data, "14.12.2026", "14.12.2026 21:05"}, in[0], out[1]);
+  // Both children end with the test, also when an assertion returns early.
+  struct TReaper {
+    pid_t pids[2];
+    ~TReaper() {
+      for (pid_t p : pids) {
+        if (p <= 0 || ::waitpid(p, nullptr, WNOHANG) != 0) continue;
+        ::kill(p, SIGTERM);
+        ::waitpid(p, nullptr, 0);
+      }
+    }
+  } reaper{{harness, xvfb}};
   ::close(in[0]);
   ::close(out[1]);
   TLines lines(out[0]);
@@ -269,11 +280,21 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   for (const auto& c : channels)
     if (c.category == other) inOther.push_back(c);
   ASSERT_GE(inOther.size(), 3u);
+  // The view arms a drag on one move and starts it on a later one; moves that
+  // arrive together are folded, so it moves on until the drag is under way.
+  auto startDrag = [&](const std::vector<std::string>& at) {
+    Shell("xdotool mousemove " + at[0] + " " + at[1] + " mousedown 1");
+    for (int step = 1; step <= 8; ++step) {
+      Shell("xdotool mousemove " + at[0] + " " + std::to_string(std::stoi(at[1]) - 4 * step));
+      if (!lines.WaitFor("DRAG", 1000).empty()) return true;
+    }
+    return false;
+  };
   {
     const auto a = Words(inOther[2].text), b = Words(inOther[0].text);
-    Shell("xdotool mousemove " + inOther[2].text + " mousedown 1 mousemove " + a[0] + " " +
-          std::to_string(std::stoi(a[1]) - 12) + " mousemove " + b[0] + " " + std::to_string(std::stoi(b[1]) - 3) +
-          " mousemove " + b[0] + " " + std::to_string(std::stoi(b[1]) - 4) + " mouseup 1");
+    ASSERT_TRUE(startDrag(a)) << "the drag did not start";
+    Shell("xdotool mousemove " + b[0] + " " + std::to_string(std::stoi(b[1]) - 3) + " mousemove " + b[0] + " " +
+          std::to_string(std::stoi(b[1]) - 4) + " mouseup 1");
     const auto edited = Words(lines.WaitFor("EDITED"));
     ASSERT_GE(edited.size(), 3u);
     EXPECT_EQ(edited[2].rfind(inOther[2].id + ",", 0), 0u) << edited[2];
@@ -282,9 +303,9 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
     describe();
     const auto c = std::find_if(channels.begin(), channels.end(), [&](const auto& x) { return x.category == other; });
     const auto f = Words(categories["-4711"]);
-    Shell("xdotool mousemove " + c->text + " mousedown 1 mousemove " + Words(c->text)[0] + " " +
-          std::to_string(std::stoi(Words(c->text)[1]) - 12) + " mousemove " + f[0] + " " + f[1] + " mousemove " + f[0] +
-          " " + std::to_string(std::stoi(f[1]) + 1) + " mouseup 1");
+    ASSERT_TRUE(startDrag(Words(c->text))) << "the drag did not start";
+    Shell("xdotool mousemove " + f[0] + " " + f[1] + " mousemove " + f[0] + " " + std::to_string(std::stoi(f[1]) + 1) +
+          " mouseup 1");
     const auto favourite = Words(lines.WaitFor("EDITED"));
     ASSERT_GE(favourite.size(), 5u);
     EXPECT_NE(favourite[4].find(c->id), std::string::npos) << favourite[4];
@@ -312,9 +333,8 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   send("quit");
   int status = 0;
   ::waitpid(harness, &status, 0);
+  reaper.pids[0] = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::kill(xvfb, SIGTERM);
-  ::waitpid(xvfb, &status, 0);
   for (const auto& l : lines.Seen()) std::printf("harness: %s\n", l.c_str());
   fs::remove_all(dir);
 }

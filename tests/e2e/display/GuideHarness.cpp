@@ -5,6 +5,7 @@
 // stdin ("describe", "navigator", "standard", "quit").
 //   quovix_guide_harness DATA_DIR TT.MM.JJJJ "TT.MM.JJJJ hh:nn" [PASSPHRASE]
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -193,6 +194,14 @@ int main(int argc, char** argv) {
     Say("BLOCKS " + FormatRowSet(blocks));
   };
   week->OnDateChosen = [&](TWeekNavigatorWidget*, TDateTime day) { showDay(day); };
+  // The driver waits for a drag to be under way before it drops.
+  struct TDragWatch : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::DragEnter) Say("DRAG");
+      return false;
+    }
+  } dragWatch;
+  tree->viewport()->installEventFilter(&dragWatch);
 
   window.resize(1280, 800);
   window.move(0, 0);

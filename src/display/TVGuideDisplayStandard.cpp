@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <cmath>
 
 #include "DisplayFonts.h"
 #include "DisplayImages.h"
@@ -279,9 +280,26 @@ void TTVGuideDisplayStandard::PaintHeader(QPainter& p, const QRect& update) {
     p.fillRect(section, kHeaderDark);
     p.setPen(kHeaderLight);
     p.drawLine(section.right(), section.top(), section.right(), section.bottom());
+    const TChannel& channel = *FLayout.ChannelAt(c - 1).Channel;
+    int captionLeft = section.left() + 10;
+    if (FParameter.Options.ShowLogosInHeader && ChannelLogo) {
+      const QPixmap logo = ChannelLogo(channel);
+      if (!logo.isNull()) {
+        if (logo.height() > section.height()) {
+          // Stretched to the section, keeping the aspect ratio.
+          const int h = section.height() - 2;
+          const int w = static_cast<int>(std::lround(static_cast<double>(logo.width()) * h / logo.height()));
+          p.drawPixmap(QRect(section.left() + 10, section.top() + 1, w, h), logo);
+          captionLeft += w + 5;
+        } else {
+          p.drawPixmap(section.left() + 10, section.top() + (section.height() - logo.height()) / 2, logo);
+          captionLeft += logo.width() + 5;
+        }
+      }
+    }
     p.setPen(Qt::white);
-    p.drawText(section.adjusted(10, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QStr(FLayout.ChannelAt(c - 1).Channel->DisplayName()));
+    p.drawText(QRect(captionLeft, section.top(), section.right() - 1 - captionLeft, section.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStr(channel.DisplayName()));
     p.restore();
   }
   const QRect time(0, 0, kTimeColumnWidth, kHeaderHeight);

@@ -66,6 +66,9 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   std::function<void(TTVGuideDisplayStandard*, TChannel* moved, TChannel* next)> OnChannelColumnMoved;
   std::function<void(TTVGuideDisplayStandard*, QMenu*)> OnStylePopup;
   std::function<void(TTVGuideDisplayStandard*, bool on)> OnHintImagesChanged;
+  // The channel's logo for the header (a null pixmap when it has none); drawn
+  // while the options' ShowLogosInHeader is on.
+  std::function<QPixmap(const TChannel&)> ChannelLogo;
 
   // What the hint timer runs when it is due: opens the hint when the mouse still
   // rests on the hot title (and hints do not wait for a click).

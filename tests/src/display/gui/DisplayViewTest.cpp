@@ -120,6 +120,28 @@ TEST_F(ViewFixture, RowFillsGridLinesAndHeader) {
   EXPECT_EQ(img.pixelColor(left + 183, 2), Rgb(223, 223, 226));
 }
 
+TEST_F(ViewFixture, HeaderLogosScaledToTheSection) {
+  QPixmap tall(20, 60), small(8, 8);
+  tall.fill(Qt::green);
+  small.fill(Qt::blue);
+  view->ChannelLogo = [&](const TChannel& c) { return c.Name() == "ARD" ? tall : c.Name() == "ZDF" ? small : QPixmap(); };
+  view->viewport()->update();
+  const auto& l = view->Layout();
+  QImage img = Grab();
+  // 60 high in a 24-pixel header: 22 high, 7 wide, from (left + 10, 1).
+  EXPECT_EQ(img.pixelColor(l.ColumnLeft(1) + 10, 1), Rgb(0, 255, 0));
+  EXPECT_EQ(img.pixelColor(l.ColumnLeft(1) + 16, 22), Rgb(0, 255, 0));
+  EXPECT_NE(img.pixelColor(l.ColumnLeft(1) + 17, 12), Rgb(0, 255, 0));
+  // Small logos are centred vertically, unscaled.
+  EXPECT_EQ(img.pixelColor(l.ColumnLeft(2) + 10, 8), Rgb(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(l.ColumnLeft(2) + 17, 15), Rgb(0, 0, 255));
+  EXPECT_NE(img.pixelColor(l.ColumnLeft(2) + 10, 7), Rgb(0, 0, 255));
+  parameter.Options.ShowLogosInHeader = false;
+  view->ShowDay(&days, parameter, false, TestDay());
+  img = Grab();
+  EXPECT_NE(img.pixelColor(l.ColumnLeft(1) + 10, 1), Rgb(0, 255, 0));
+}
+
 TEST_F(ViewFixture, FavouriteFrameColours) {
   Scroll(favourite);
   const Where w = Find(favourite);

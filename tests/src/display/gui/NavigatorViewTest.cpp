@@ -371,3 +371,26 @@ TEST_F(ChannelTreeFixture, HintsNeededHeightAndGreyChannels) {
   EXPECT_FALSE(data.FindCategory(1)->EXPANDED);
   EXPECT_EQ(tree->NeededHeight(), tree->sizeHintForRow(0) * (rows - 3) + 3);
 }
+
+TEST_F(NavigatorViewFixture, FavouriteFrameAndDescriptionWrap) {
+  film->SetFavourite(true);
+  film->SetUt("Teil eins");
+  view->Display();
+  view->verticalScrollBar()->setValue(view->Layout().Rows().Top(RowOf(film)));
+  const int row = RowOf(film);
+  const TTVGuideNavigatorEntry* entry = nullptr;
+  for (const auto& e : view->Layout().Row(row).Entries)
+    if (e.Telecast == film) entry = &e;
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->Description, std::vector<std::string>{"Teil eins"});
+  const QRect rect = view->RowRect(row);
+  const QImage img = view->viewport()->grab().toImage();
+  const int right = view->viewport()->width() - 3;
+  EXPECT_EQ(img.pixelColor(0, rect.top() + entry->Top + 1), QColor(255, 0, 0));       // pen
+  EXPECT_EQ(img.pixelColor(right, rect.top() + entry->Top + 2), QColor(255, 183, 203));  // brush
+  // The other entries of the row are not framed.
+  for (const auto& e : view->Layout().Row(row).Entries)
+    if (e.Telecast != film) {
+      EXPECT_NE(img.pixelColor(right, rect.top() + e.Top + 2), QColor(255, 183, 203));
+    }
+}

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,186 @@ TEST(DisplayE2e, GeneratedDayInARealWindow) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ::kill(xvfb, SIGTERM);
   ::waitpid(xvfb, &status, 0);
+  for (const auto& l : lines.Seen()) std::printf("harness: %s\n", l.c_str());
+  fs::remove_all(dir);
+}
+
+// The side bar, the navigator and the week navigator around the programme view
+// (quovix_guide_harness). Screenshots: quovix-nav-*.png in the temporary folder.
+TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
+  if (Shell("command -v Xvfb xdotool import >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
+  fs::path dir;
+  ASSERT_TRUE(MakeTestFolder("quovix-nav-e2e-", dir));
+  const std::string data = (dir / "data").string();
+  ASSERT_EQ(Shell(std::string(QUOVIX_DATASERVER) + " generate --out " + data +
+                " --channels 12 --days-before 0 --days-after 1 --seed 7 --today 14.12.2026 >/dev/null"),
+            0);
+  int xfds[2];
+  ASSERT_EQ(::pipe(xfds), 0);
+  const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(xfds[1]), "-screen", "0", "1280x800x24",
+                            "-nolisten", "tcp"});
+  ::close(xfds[1]);
+  TLines xout(xfds[0]);
+  const std::string number = xout.WaitFor("");
+  ASSERT_FALSE(number.empty());
+  ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  ::unsetenv("QT_QPA_PLATFORM");
+
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t harness = Spawn({QUOVIX_GUIDE_HARNESS, data, "14.12.2026", "14.12.2026 21:05"}, in[0], out[1]);
+  // Both children end with the test, also when an assertion returns early.
+  struct TReaper {
+    pid_t pids[2];
+    ~TReaper() {
+      for (pid_t p : pids) {
+        if (p <= 0 || ::waitpid(p, nullptr, WNOHANG) != 0) continue;
+        ::kill(p, SIGTERM);
+        ::waitpid(p, nullptr, 0);
+      }
+    }
+  } reaper{{harness, xvfb}};
+  ::close(in[0]);
+  ::close(out[1]);
+  TLines lines(out[0]);
+  auto send = [&](const std::string& command) {
+    const std::string c = command + "\n";
+    ASSERT_EQ(::write(in[1], c.data(), c.size()), static_cast<ssize_t>(c.size()));
+  };
+  const std::string tmp = fs::temp_directory_path().string();
+  auto shot = [&](const std::string& name) { Shell("import -window root " + tmp + "/quovix-nav-" + name + ".png"); };
+  // The tree as the harness describes it: category -> channels in order, and points.
+  struct TChannelAt {
+    std::string category, id, text, check;
+  };
+  std::vector<TChannelAt> channels;
+  std::map<std::string, std::string> categories;
+  std::string next;
+  std::vector<std::vector<std::string>> blocks;
+  auto describe = [&] {
+    channels.clear();
+    categories.clear();
+    blocks.clear();
+    for (;;) {
+      const std::string line = lines.WaitFor("");
+      if (line.empty() || line == "READY") break;
+      const auto w = Words(line);
+      if (w[0] == "CHANNEL" && w.size() == 7) channels.push_back({w[1], w[2], w[3] + " " + w[4], w[5] + " " + w[6]});
+      if (w[0] == "CATEGORY" && w.size() == 4) categories[w[1]] = w[2] + " " + w[3];
+      if (w[0] == "NEXT" && w.size() == 3) next = w[1] + " " + w[2];
+      if (w[0] == "BLOCK") blocks.push_back(w);
+    }
+  };
+  auto ids = [&](const std::string& category) {
+    std::string s;
+    for (const auto& c : channels)
+      if (c.category == category) s += (s.empty() ? "" : ",") + c.id;
+    return s;
+  };
+  auto columns = [&] {
+    const auto w = Words(lines.WaitFor("COLUMNS"));
+    return w.size() > 1 ? w[1] : std::string();
+  };
+
+  ASSERT_NE(lines.WaitFor("DATE 14.12.2026"), "");
+  const std::string firstColumns = columns();
+  describe();
+  ASSERT_GE(categories.size(), 3u);
+  shot("start");
+  const auto selected = Words(*std::find_if(lines.Seen().rbegin(), lines.Seen().rend(),
+                                            [](const std::string& l) { return l.rfind("SELECTED", 0) == 0; }));
+  const std::string category = selected.at(1);
+  const std::string shownIds = ids(category);
+  ASSERT_FALSE(shownIds.empty());
+  EXPECT_EQ(firstColumns, shownIds);
+
+  // Unchecking the first channel of the shown category removes its column.
+  const auto first = std::find_if(channels.begin(), channels.end(), [&](const auto& c) { return c.category == category; });
+  Shell("xdotool mousemove " + first->check + " click 1");
+  const auto shown = Words(lines.WaitFor("SHOWN"));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].find(first->id), std::string::npos);
+  EXPECT_EQ(columns(), shown[1]);
+  shot("unchecked");
+
+  // Another category shows its channels in its order.
+  std::string other;
+  size_t most = 0;  // the other category with the most channels
+  for (const auto& [id, point] : categories) {
+    const size_t n = static_cast<size_t>(std::count_if(channels.begin(), channels.end(), [&](const auto& c) { return c.category == id; }));
+    if (id != category && id != "-4711" && n > most) {
+      most = n;
+      other = id;
+    }
+  }
+  ASSERT_FALSE(other.empty());
+  Shell("xdotool mousemove " + categories[other] + " click 1");
+  EXPECT_EQ(Words(lines.WaitFor("SHOWN")).at(1), ids(other));
+  shot("category");
+
+  // A drag within the category: its third channel before its first.
+  send("describe");
+  describe();
+  std::vector<TChannelAt> inOther;
+  for (const auto& c : channels)
+    if (c.category == other) inOther.push_back(c);
+  ASSERT_GE(inOther.size(), 3u);
+  // The view arms a drag on one move and starts it on a later one; moves that
+  // arrive together are folded, so it moves on until the drag is under way.
+  auto startDrag = [&](const std::vector<std::string>& at) {
+    Shell("xdotool mousemove " + at[0] + " " + at[1] + " mousedown 1");
+    for (int step = 1; step <= 8; ++step) {
+      Shell("xdotool mousemove " + at[0] + " " + std::to_string(std::stoi(at[1]) - 4 * step));
+      if (!lines.WaitFor("DRAG", 1000).empty()) return true;
+    }
+    return false;
+  };
+  {
+    const auto a = Words(inOther[2].text), b = Words(inOther[0].text);
+    ASSERT_TRUE(startDrag(a)) << "the drag did not start";
+    Shell("xdotool mousemove " + b[0] + " " + std::to_string(std::stoi(b[1]) - 3) + " mousemove " + b[0] + " " +
+          std::to_string(std::stoi(b[1]) - 4) + " mouseup 1");
+    const auto edited = Words(lines.WaitFor("EDITED"));
+    ASSERT_GE(edited.size(), 3u);
+    EXPECT_EQ(edited[2].rfind(inOther[2].id + ",", 0), 0u) << edited[2];
+    // Into the favourites: copied there, kept in its category.
+    send("describe");
+    describe();
+    const auto c = std::find_if(channels.begin(), channels.end(), [&](const auto& x) { return x.category == other; });
+    const auto f = Words(categories["-4711"]);
+    ASSERT_TRUE(startDrag(Words(c->text))) << "the drag did not start";
+    Shell("xdotool mousemove " + f[0] + " " + f[1] + " mousemove " + f[0] + " " + std::to_string(std::stoi(f[1]) + 1) +
+          " mouseup 1");
+    const auto favourite = Words(lines.WaitFor("EDITED"));
+    ASSERT_GE(favourite.size(), 5u);
+    EXPECT_NE(favourite[4].find(c->id), std::string::npos) << favourite[4];
+    shot("dragged");
+  }
+
+  // The navigator: "Abend" collapsed stays collapsed on the next day.
+  send("navigator");
+  describe();
+  const auto abend = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.at(1) == "3"; });
+  ASSERT_NE(abend, blocks.end());
+  EXPECT_EQ((*abend)[2], "open");
+  Shell("xdotool mousemove " + (*abend)[3] + " " + (*abend)[4] + " click 1");
+  EXPECT_EQ(lines.WaitFor("BLOCKS"), "BLOCKS 0;1;2;4");
+  shot("navigator");
+  Shell("xdotool mousemove " + next + " click 1");
+  EXPECT_NE(lines.WaitFor("DATE 15.12.2026"), "");
+  send("describe");
+  describe();
+  const auto later = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.at(1) == "3"; });
+  ASSERT_NE(later, blocks.end());
+  EXPECT_EQ((*later)[2], "closed");
+  shot("nextday");
+
+  send("quit");
+  int status = 0;
+  ::waitpid(harness, &status, 0);
+  reaper.pids[0] = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (const auto& l : lines.Seen()) std::printf("harness: %s\n", l.c_str());
   fs::remove_all(dir);
 }

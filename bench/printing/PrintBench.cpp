@@ -82,17 +82,27 @@ void BM_PrintRun100Channels4PerPage(benchmark::State& state) {
   state.counters["page_bytes"] = static_cast<double>(bytes);
 }
 
+// The same page content built by hand: the channel captions and every
+// telecast's time, title and subtitle escaped and set between the fixed
+// markup of the default templates, converted and written once.
 void BM_Reference_EscapeAndConcatenate(benchmark::State& state) {
   auto& f = Fixture();
   size_t bytes = 0;
   for (auto _ : state) {
     std::string out;
     for (const TChannel* c : *f.days->Day(0)) {
+      out += "<th>";
       TCharsANSItoHTML::AppendEscaped(out, c->DisplayName());
+      out += "</th>";
       for (const TTeleCasting* t : c->Telecasts()) {
+        out += "<td class=\"normalborder\" valign=\"top\"><table><tr><td><table cellpadding=2 cellspacing=2 "
+               "width=\"100%\"><tr><td valign=top width=35><strong>";
         out += FormatTime(t->Zeit());
+        out += "</strong></td><td valign=top><strong>";
         TCharsANSItoHTML::AppendEscaped(out, t->Titel());
+        out += "</strong><br><span class=small>";
         TCharsANSItoHTML::AppendEscaped(out, t->Ut());
+        out += "</span></td></tr></table> </td></tr></table></td>\r\n";
       }
     }
     WriteFileAtomic(f.folder + "reference.html", ToPageBytes(out));

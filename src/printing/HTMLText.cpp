@@ -87,7 +87,7 @@ std::string TCharsANSItoHTML::Escape(std::string_view utf8) {
 
 std::string ToPageBytes(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(utf8.size() + 64);
   size_t pos = 0;
   while (pos < utf8.size()) {
     const unsigned char b = static_cast<unsigned char>(utf8[pos]);
@@ -114,24 +114,33 @@ std::string ToPageBytes(std::string_view utf8) {
   return out;
 }
 
-std::string SubstitutePlaceholders(std::string_view text, const TPlaceholders& placeholders, bool firstOnly) {
+std::string SubstitutePlaceholders(std::string_view text, const TPlaceholders& placeholders, bool firstOnly,
+                                   size_t extra) {
   std::vector<bool> done(placeholders.size(), false);
+  std::string firsts;
+  for (const auto& p : placeholders)
+    if (!p.first.empty() && firsts.find(p.first[0]) == std::string::npos) firsts += p.first[0];
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + text.size() / 2 + extra);
   size_t pos = 0;
   while (pos < text.size()) {
+    const size_t at = text.find_first_of(firsts, pos);
+    if (at == std::string_view::npos) {
+      out.append(text.substr(pos));
+      break;
+    }
+    out.append(text.substr(pos, at - pos));
+    pos = at;
     bool replaced = false;
-    {
-      for (size_t k = 0; k < placeholders.size(); ++k) {
-        if (firstOnly && done[k]) continue;
-        const auto& [name, value] = placeholders[k];
-        if (!name.empty() && text[pos] == name[0] && text.compare(pos, name.size(), name) == 0) {
-          out += value;
-          pos += name.size();
-          done[k] = true;
-          replaced = true;
-          break;
-        }
+    for (size_t k = 0; k < placeholders.size(); ++k) {
+      if (firstOnly && done[k]) continue;
+      const auto& [name, value] = placeholders[k];
+      if (!name.empty() && text.compare(pos, name.size(), name) == 0) {
+        out += value;
+        pos += name.size();
+        done[k] = true;
+        replaced = true;
+        break;
       }
     }
     if (!replaced) out += text[pos++];
@@ -153,4 +162,13 @@ std::string LineBreaksToBlanks(std::string_view text) {
     }
   }
   return out;
+}
+
+void TrimInPlace(std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  text.resize(end);
+  size_t start = 0;
+  while (start < text.size() && static_cast<unsigned char>(text[start]) <= ' ') ++start;
+  if (start > 0) text.erase(0, start);
 }

@@ -28,7 +28,12 @@ std::string ToPageBytes(std::string_view utf8);
 // again. With `firstOnly` each placeholder is replaced at its first occurrence
 // only. Placeholders are matched case-sensitively.
 using TPlaceholders = std::vector<std::pair<std::string_view, std::string_view>>;
-std::string SubstitutePlaceholders(std::string_view text, const TPlaceholders& placeholders, bool firstOnly);
+// `extra` is room reserved beyond the text's size.
+std::string SubstitutePlaceholders(std::string_view text, const TPlaceholders& placeholders, bool firstOnly,
+                                   size_t extra = 0);
+
+// Trim without a copy (the page is large).
+void TrimInPlace(std::string& text);
 
 // CR LF, and LF alone, become one blank each.
 std::string LineBreaksToBlanks(std::string_view text);

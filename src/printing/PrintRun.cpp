@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Format.h"
+#include "HTMLText.h"
 #include "StrUtils.h"
 #include "TVGuideDayLayout.h"
 
@@ -95,11 +96,20 @@ TPrintRunResult PrintRun(IPrintProgress& progress, const TPrintJob& job, const T
     }
   }
   result.Pages = static_cast<int>(tables.size());
-  const std::string joined = Trim(JoinStrings(tables, "\r\n"));
-  if (joined.empty()) return result;
-  const std::string page = printer.BuildPage(joined, job.Date);
+  std::string joined;
+  size_t size = 0;
+  for (const auto& t : tables) size += t.size() + 2;
+  joined.reserve(size);
+  for (size_t k = 0; k < tables.size(); ++k) {
+    if (k > 0) joined += "\r\n";
+    joined += tables[k];
+  }
+  if (TrimView(joined).empty()) return result;
+  std::string page = printer.BuildPage(TrimView(joined), job.Date);
+  joined = std::string();
+  TrimInPlace(page);
   try {
-    result.PagePath = printer.SavePage(Trim(page));
+    result.PagePath = printer.SavePage(page);
   } catch (const EPrintPageError& e) {
     result.Error = e.what();
     return result;

@@ -58,12 +58,22 @@ constexpr TStyleRule kStyleRules[] = {
     {".normal", "padding-left: 10px;"},
 };
 
-// The lines of a list as one text, every line ended by CR LF.
+// The lines of a list as one text, every line ended by CR LF (a lone CR or LF
+// ends a line as well).
 std::string ListText(std::string_view text) {
   std::string out;
-  for (const auto& line : SplitLines(text)) {
-    out += line;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      out.append(text.substr(start));
+      out += kCRLF;
+      break;
+    }
+    out.append(text.substr(start, end - start));
     out += kCRLF;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return out;
 }
@@ -233,17 +243,24 @@ std::string TTVGuidePrinterStandardHTML::BuildHeader(TDateTime date) const {
 std::string TTVGuidePrinterStandardHTML::BuildPage(std::string_view tables, TDateTime date) {
   // The title goes in before anything from data or the stylesheet is in the page.
   const std::string page = SetTitle(TrimView(FPageTemplate), date);
-  const std::string css = Trim(FStylesheet);
-  std::string body = BuildHeader(date);
+  const std::string_view css = TrimView(FStylesheet);
+  const std::string header = BuildHeader(date);
+  std::string body;
+  body.reserve(header.size() + 2 + tables.size());
+  body += header;
   body += kCRLF;
   body += tables;
-  return Trim(SubstitutePlaceholders(page, {{kCss, css}, {kBody, body}}, true));
+  std::string out = SubstitutePlaceholders(page, {{kCss, css}, {kBody, body}}, true, body.size() + css.size());
+  TrimInPlace(out);
+  return out;
 }
 
 std::string TTVGuidePrinterStandardHTML::SavePage(std::string_view page) {
   const std::string path = PagePath();
   try {
-    WriteFileAtomic(path, ToPageBytes(ListText(page)), TWriteOptions{.createFolders = true});
+    std::string text = ListText(page);
+    text = ToPageBytes(text);
+    WriteFileAtomic(path, text, TWriteOptions{.createFolders = true});
   } catch (const std::exception& e) {
     throw EPrintPageError("Die Druckseite konnte nicht gespeichert werden:\n" + path + "\n\n" + e.what());
   }

@@ -85,15 +85,29 @@ std::string TCharsANSItoHTML::Escape(std::string_view utf8) {
   return out;
 }
 
-std::string ToPageBytes(std::string_view utf8) {
+namespace {
+
+std::string ConvertForPage(std::string_view utf8, bool lines) {
   std::string out;
-  out.reserve(utf8.size() + 64);
+  out.reserve(utf8.size() + utf8.size() / 64 + 64);
   size_t pos = 0;
   while (pos < utf8.size()) {
     const unsigned char b = static_cast<unsigned char>(utf8[pos]);
+    if (lines && (b == '\r' || b == '\n')) {
+      out += "\r\n";
+      pos += (b == '\r' && pos + 1 < utf8.size() && utf8[pos + 1] == '\n') ? 2 : 1;
+      continue;
+    }
     if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++pos;
+      // A run of plain bytes goes in at once.
+      size_t end = pos + 1;
+      while (end < utf8.size()) {
+        const unsigned char c = static_cast<unsigned char>(utf8[end]);
+        if (c >= 0x80 || (lines && (c == '\r' || c == '\n'))) break;
+        ++end;
+      }
+      out.append(utf8.substr(pos, end - pos));
+      pos = end;
       continue;
     }
     char32_t cp = 0;
@@ -111,8 +125,14 @@ std::string ToPageBytes(std::string_view utf8) {
       out += ';';
     }
   }
+  if (lines && !utf8.empty() && utf8.back() != '\n' && utf8.back() != '\r') out += "\r\n";
   return out;
 }
+
+}  // namespace
+
+std::string ToPageBytes(std::string_view utf8) { return ConvertForPage(utf8, false); }
+std::string ToPageFileBytes(std::string_view utf8) { return ConvertForPage(utf8, true); }
 
 std::string SubstitutePlaceholders(std::string_view text, const TPlaceholders& placeholders, bool firstOnly,
                                    size_t extra) {

@@ -23,6 +23,9 @@ struct TCharsANSItoHTML {
 // The page file's bytes: Windows-1252, every character without a Windows-1252
 // form as a numeric reference "&#N;". Invalid UTF-8 bytes become "?".
 std::string ToPageBytes(std::string_view utf8);
+// The same, with every line ended by CR LF (a lone CR or LF ends a line too):
+// the bytes of the page file in one pass.
+std::string ToPageFileBytes(std::string_view utf8);
 
 // Replaces the placeholders in one scan, so a replacement text is never searched
 // again. With `firstOnly` each placeholder is replaced at its first occurrence

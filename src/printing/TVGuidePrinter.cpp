@@ -205,9 +205,13 @@ std::string TTVGuidePrinterStandardHTML::PostProcessTable(std::string_view table
     if (nl == std::string::npos) break;
     start = end;
   }
-  text = Trim(ReplaceAll(rows, "class=\"default\"", "class=\"default\" border=1"));
-  text = Trim(ReplaceAll(text, "class=\"normalborder\"", "class=\"normalborder\" valign=\"top\""));
-  text = Trim(ReplaceAll(text, "class=\"normalborder1\"", "class=\"normalborder1\" valign=\"top\""));
+  // No replacement holds another pattern, so one pass does all three.
+  text = SubstitutePlaceholders(rows,
+                                {{"class=\"default\"", "class=\"default\" border=1"},
+                                 {"class=\"normalborder\"", "class=\"normalborder\" valign=\"top\""},
+                                 {"class=\"normalborder1\"", "class=\"normalborder1\" valign=\"top\""}},
+                                false, rows.size() / 4);
+  TrimInPlace(text);
   if (pageBreak && !text.empty()) text = THTMLTags::Enclose("p", text);
   return Trim(text);
 }
@@ -258,9 +262,7 @@ std::string TTVGuidePrinterStandardHTML::BuildPage(std::string_view tables, TDat
 std::string TTVGuidePrinterStandardHTML::SavePage(std::string_view page) {
   const std::string path = PagePath();
   try {
-    std::string text = ListText(page);
-    text = ToPageBytes(text);
-    WriteFileAtomic(path, text, TWriteOptions{.createFolders = true});
+    WriteFileAtomic(path, ToPageFileBytes(page), TWriteOptions{.createFolders = true});
   } catch (const std::exception& e) {
     throw EPrintPageError("Die Druckseite konnte nicht gespeichert werden:\n" + path + "\n\n" + e.what());
   }
@@ -270,7 +272,9 @@ std::string TTVGuidePrinterStandardHTML::SavePage(std::string_view page) {
 void TTVGuidePrinterStandardHTML::SaveAndOpen(std::string_view page) { OpenInBrowser(SavePage(page)); }
 
 std::string ExportTableHTML(const TTVGuideDayLayout& layout, TTVGuidePrinterBase& printer) {
-  std::string out = "<style type=\"text/css\">\r\ntable.default { border-collapse: collapse; }\r\n</style>\r\n";
+  std::string out;
+  out.reserve(static_cast<size_t>(layout.RowCount() + 1) * static_cast<size_t>(layout.ColumnCount()) * 512);
+  out += "<style type=\"text/css\">\r\ntable.default { border-collapse: collapse; }\r\n</style>\r\n";
   out += "<table class=\"default\">\r\n <tr class=\"default\">\r\n<th></th>";
   for (int c = 0; c < layout.ChannelCount(); ++c) {
     out += "<th>";

@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ChannelTreeView.h"
 #include "FileUtils.h"
 #include "Format.h"
 #include "IniFileMediaManager.h"
@@ -23,7 +23,6 @@
 namespace {
 
 constexpr const char* kTimeCaptions[] = {"Tipp", "Vormittag", "Nachmittag", "Abend", "Nacht"};
-constexpr int kChannelRole = Qt::UserRole + 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -135,9 +134,10 @@ TfrmOrvanoTVGuidePrint::TfrmOrvanoTVGuidePrint(QWidget* parent, std::shared_ptr<
 
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
-  vstTVGuideChannels = new QTreeWidget(this);
+  vstTVGuideChannels = new TTVGuideInspectorBarTreeChannels(this, true);
   vstTVGuideChannels->setObjectName("vstTVGuideChannels");
-  vstTVGuideChannels->setHeaderHidden(true);
+  // Here the tree only marks: no moves, no drops, the mark pop-up instead of the guide's.
+  vstTVGuideChannels->setDragDropMode(QAbstractItemView::NoDragDrop);
   vstTVGuideChannels->setContextMenuPolicy(Qt::CustomContextMenu);
   vstTVGuideChannels->setMinimumSize(240, 320);
   left->addWidget(vstTVGuideChannels);
@@ -161,7 +161,7 @@ TfrmOrvanoTVGuidePrint::TfrmOrvanoTVGuidePrint(QWidget* parent, std::shared_ptr<
   pmnMark = new QMenu(this);
   const char* markItems[] = {"Alle markieren", "Markierung aufheben", "Markierung invertieren"};
   for (int i = 0; i < 3; ++i) pmnMark->addAction(markItems[i], this, [this, i] { MarkAll(i); });
-  connect(vstTVGuideChannels, &QTreeWidget::customContextMenuRequested, this,
+  connect(vstTVGuideChannels, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmnMark->popup(vstTVGuideChannels->viewport()->mapToGlobal(at)); });
 
   auto* right = new QVBoxLayout;
@@ -209,51 +209,19 @@ TfrmOrvanoTVGuidePrint::TfrmOrvanoTVGuidePrint(QWidget* parent, std::shared_ptr<
   edtColumns->setValue(columns);
   for (int i = 0; i < 5; ++i) cbTimes[static_cast<size_t>(i)]->setChecked(RowSetHas(rows, i));
 
-  FillTree();
-  connect(vstTVGuideChannels, &QTreeWidget::itemChanged, this, [this] {
-    if (!FMute) UpdatePrintState();
-  });
+  if (FChannels) {
+    FChannels->RemoveEmptyCategories();
+    vstTVGuideChannels->Fill(FChannels.get(), false);
+  }
+  connect(&vstTVGuideChannels->Model(), &TChannelTreeModel::ChecksChanged, this, [this] { UpdatePrintState(); });
   adjustSize();
   setMinimumWidth(width());  // never narrower than laid out
-  if (FScrollTo) vstTVGuideChannels->scrollToItem(FScrollTo, QAbstractItemView::PositionAtCenter);
+  const QModelIndex category = vstTVGuideChannels->Model().IndexOfCategory(FInputs.CategoryID);
+  if (category.isValid()) vstTVGuideChannels->scrollTo(category, QAbstractItemView::PositionAtCenter);
   UpdatePrintState();
 }
 
-void TfrmOrvanoTVGuidePrint::FillTree() {
-  if (!FChannels) return;
-  FChannels->RemoveEmptyCategories();
-  FMute = true;
-  for (int i = 0; i < FChannels->Root().Count(); ++i)
-    AddCategory(nullptr, *FChannels->Root().Items(i), FInputs.CategoryID);
-  vstTVGuideChannels->expandAll();
-  FMute = false;
-}
-
-void TfrmOrvanoTVGuidePrint::AddCategory(QTreeWidgetItem* parent, TRecTVGuideChannelCategory& category,
-                                         int32_t scrollTo) {
-  auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(vstTVGuideChannels);
-  node->setText(0, Q(category.NAME));
-  node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-  if (category.ID == scrollTo && !FScrollTo) FScrollTo = node;
-  for (int i = 0; i < category.channels.Count(); ++i) {
-    TRecTVGuideChannel* rec = category.channels.Items(i);
-    auto* item = new QTreeWidgetItem(node);
-    item->setText(0, Q(rec->DisplayName()));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setData(0, kChannelRole, static_cast<int>(FChannelRecs.size()));
-    item->setCheckState(0, rec->ACTIVE ? Qt::Checked : Qt::Unchecked);
-    FChannelRecs.push_back(rec);
-  }
-  for (int i = 0; i < category.categories.Count(); ++i) AddCategory(node, *category.categories.Items(i), scrollTo);
-  if (node->childCount() == 0) node->setCheckState(0, Qt::Unchecked);
-}
-
-int TfrmOrvanoTVGuidePrint::CheckedChannelCount() const {
-  int n = 0;
-  for (QTreeWidgetItemIterator it(vstTVGuideChannels); *it; ++it)
-    if ((*it)->data(0, kChannelRole).isValid() && (*it)->checkState(0) == Qt::Checked) ++n;
-  return n;
-}
+int TfrmOrvanoTVGuidePrint::CheckedChannelCount() const { return vstTVGuideChannels->CheckedCount(); }
 
 TRowSet TfrmOrvanoTVGuidePrint::CheckedRows() const {
   TRowSet rows = 0;
@@ -284,26 +252,14 @@ void TfrmOrvanoTVGuidePrint::OnAllClicked() {
 }
 
 void TfrmOrvanoTVGuidePrint::MarkAll(int how) {
-  FMute = true;
-  for (QTreeWidgetItemIterator it(vstTVGuideChannels); *it; ++it) {
-    if (!(*it)->data(0, kChannelRole).isValid()) continue;
-    const bool on = how == 0 || (how == 2 && (*it)->checkState(0) != Qt::Checked);
-    (*it)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-  }
-  FMute = false;
+  if (how == 0) vstTVGuideChannels->CheckAll();
+  else if (how == 1) vstTVGuideChannels->UncheckAll();
+  else vstTVGuideChannels->ToggleAll();
   UpdatePrintState();
-}
-
-void TfrmOrvanoTVGuidePrint::StoreMarks() {
-  for (QTreeWidgetItemIterator it(vstTVGuideChannels); *it; ++it) {
-    const QVariant index = (*it)->data(0, kChannelRole);
-    if (index.isValid()) FChannelRecs[static_cast<size_t>(index.toInt())]->ACTIVE = (*it)->checkState(0) == Qt::Checked;
-  }
 }
 
 void TfrmOrvanoTVGuidePrint::Print() {
   if (!btnOK->isEnabled()) return;
-  StoreMarks();
   hide();
   TPrintJob job{FDays, FChannels, FInputs.Date, edtColumns->value(), CheckedRows()};
   TPrinterEnvironment environment{ProgramFolder(), FInputs.HomePage, Now()};

@@ -16,8 +16,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTreeWidget;
-class QTreeWidgetItem;
+class TTVGuideInspectorBarTreeChannels;
 class QMenu;
 
 // What the guide window hands over. The day and the channel tree are copied
@@ -75,7 +74,7 @@ class TfrmOrvanoTVGuidePrint : public QDialog {
   // Tests: runs the print as OK does, with the progress window.
   void Print();
 
-  QTreeWidget* vstTVGuideChannels;
+  TTVGuideInspectorBarTreeChannels* vstTVGuideChannels;  // EditMode
   QLabel* lblMarked;
   std::vector<QCheckBox*> cbTimes;  // Tipp, Vormittag, Nachmittag, Abend, Nacht
   QCheckBox* cbAll;
@@ -88,15 +87,10 @@ class TfrmOrvanoTVGuidePrint : public QDialog {
   TPrintRunResult LastResult;
 
  private:
-  void FillTree();
-  void AddCategory(QTreeWidgetItem* parent, TRecTVGuideChannelCategory& category, int32_t scrollTo);
   void OnAllClicked();
-  void StoreMarks();
 
   std::shared_ptr<TTVGuideChannelData> FChannels;
   std::shared_ptr<const TDaysChannels> FDays;
   TPrintDialogInputs FInputs;
-  std::vector<TRecTVGuideChannel*> FChannelRecs;  // by the items' data
-  QTreeWidgetItem* FScrollTo = nullptr;
   bool FMute = false;
 };

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
-#include <QTreeWidget>
+#include "ChannelTreeView.h"
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -60,8 +60,10 @@ class PrintDialog : public ::testing::Test {
 TEST_F(PrintDialog, MarksTimeBoxesAndOkRule) {
   TfrmOrvanoTVGuidePrint dlg(nullptr, DialogTree(), inputs);
   EXPECT_EQ(dlg.windowTitle(), "Programm drucken");
-  ASSERT_EQ(dlg.vstTVGuideChannels->topLevelItemCount(), 1);  // empty categories are gone
-  EXPECT_EQ(dlg.vstTVGuideChannels->topLevelItem(0)->text(0), "Öffentliche & Co");
+  QAbstractItemModel* model = dlg.vstTVGuideChannels->model();
+  ASSERT_EQ(model->rowCount(), 1);  // empty categories are gone
+  EXPECT_EQ(model->index(0, 0).data().toString(), "Öffentliche & Co");
+  EXPECT_TRUE(dlg.vstTVGuideChannels->isExpanded(model->index(0, 0)));
   EXPECT_EQ(dlg.lblMarked->text(), "2 markiert");
   EXPECT_TRUE(dlg.btnOK->isEnabled());
   EXPECT_EQ(dlg.edtColumns->value(), 4);
@@ -83,7 +85,7 @@ TEST_F(PrintDialog, MarksTimeBoxesAndOkRule) {
   EXPECT_FALSE(dlg.btnOK->isEnabled());
   dlg.MarkAll(2);
   EXPECT_EQ(dlg.lblMarked->text(), "3 markiert");
-  dlg.vstTVGuideChannels->topLevelItem(0)->child(0)->setCheckState(0, Qt::Unchecked);
+  model->setData(model->index(0, 0, model->index(0, 0)), Qt::Unchecked, Qt::CheckStateRole);
   EXPECT_EQ(dlg.lblMarked->text(), "2 markiert");
 }
 

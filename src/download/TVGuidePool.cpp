@@ -586,7 +586,7 @@ void TTVGuidePool::Process(const TTVGuidePoolRequest& r, TTVGuidePoolResponse& r
       std::string error;
       bool ok = false;
       try {
-        ok = FDownloads->Fetch(r.URL, r.FileName, error, FStop);
+        ok = FDownloads->Fetch(r.URL, r.FileName, error, FStop, &response.Channel);
       } catch (const std::exception& e) {
         error = e.what();
       }
@@ -597,6 +597,12 @@ void TTVGuidePool::Process(const TTVGuidePoolRequest& r, TTVGuidePoolResponse& r
         FDownloads->ReportFailed(r.ChannelID, r.URL, error, r.Date);
       if (ok && FFavourites) FFavourites->QueueFile(r.FileName);
       fetched = true;
+      if (ok && response.Channel) {
+        // Verified as it arrived: named like a channel read from disk.
+        response.Channel->SetName(r.ChannelID);
+        return;
+      }
+      response.Channel.reset();
     } else if (!FileExists(r.FileName) && FolderHoldsDataFile(ExtractFilePath(r.FileName), r.Extension)) {
       std::string error;
       if (FDownloads->Fetch(r.URL, r.FileName, error, FStop) && FFavourites) FFavourites->QueueFile(r.FileName);

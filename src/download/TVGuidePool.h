@@ -54,9 +54,10 @@ class ITVGuidePoolDownloads {
   virtual void StopWaiting() = 0;
   // Worker thread: fetches the channel-day into memory, verifies it and only
   // then writes it atomically. False with the error text otherwise; the local
-  // file is then left as it was. Ends early when `stop` is set.
+  // file is then left as it was. Ends early when `stop` is set. With
+  // `loaded`, the verified channel is handed over too (saves reading it again).
   virtual bool Fetch(const std::string& url, const std::string& fileName, std::string& error,
-                     const std::atomic<bool>& stop) = 0;
+                     const std::atomic<bool>& stop, std::unique_ptr<TChannel>* loaded = nullptr) = 0;
   // Worker thread, for channel-days the pool claimed: the download manager
   // logs and counts them as its own (Failed and Succeeded also release them).
   virtual void ReportStarted(const std::string& channelID, const std::string& url, TDateTime date) = 0;

@@ -21,7 +21,7 @@ void TTVGuidePoolManagerDownloads::StopWaiting() {
 }
 
 bool TTVGuidePoolManagerDownloads::Fetch(const std::string& url, const std::string& fileName, std::string& error,
-                                         const std::atomic<bool>& stop) {
+                                         const std::atomic<bool>& stop, std::unique_ptr<TChannel>* loaded) {
   if (FManager == nullptr) {
     error = "Kein Download-Manager";
     return false;
@@ -37,7 +37,7 @@ bool TTVGuidePoolManagerDownloads::Fetch(const std::string& url, const std::stri
     proxy = FProxy;
   }
   fetcher->ShouldContinue = [&stop] { return !stop.load(); };
-  const bool ok = fetcher->Fetch(proxy, url, fileName, error);
+  const bool ok = fetcher->Fetch(proxy, url, fileName, error, loaded);
   fetcher->ShouldContinue = nullptr;
   return ok;
 }

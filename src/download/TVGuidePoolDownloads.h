@@ -23,8 +23,8 @@ class TTVGuidePoolManagerDownloads : public ITVGuidePoolDownloads {
   int Claim(const std::string& channelID, bool take, TDateTime date) override;
   void WaitWhileInProgress(const std::string& channelID, TDateTime date, const std::atomic<bool>& stop) override;
   void StopWaiting() override;
-  bool Fetch(const std::string& url, const std::string& fileName, std::string& error,
-             const std::atomic<bool>& stop) override;
+  bool Fetch(const std::string& url, const std::string& fileName, std::string& error, const std::atomic<bool>& stop,
+             std::unique_ptr<TChannel>* loaded = nullptr) override;
   void ReportStarted(const std::string& channelID, const std::string& url, TDateTime date) override;
   void ReportSucceeded(const std::string& channelID, const std::string& url, TDateTime date) override;
   void ReportFailed(const std::string& channelID, const std::string& url, const std::string& error,

@@ -135,9 +135,14 @@ class GuideE2eTest : public ::testing::Test {
         }))
       return false;
     w = w.substr(0, w.find('\n'));
-    // Into the dialog's text (it has the focus then), then Return for OK.
-    Sh("xdotool mousemove --window " + w + " 30 20 click 1 key Return");
-    return true;
+    // Into the dialog's text (it has the focus then), then Return for OK;
+    // again while the dialog is still up (it may not have taken the focus yet).
+    return WaitFor([&] {
+      Sh("xdotool mousemove --window " + w + " 30 20 click 1 key Return");
+      return Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                " --name '^TV Programmdaten Synchronisation$' 2>/dev/null")
+          .empty();
+    });
   }
   std::map<std::string, int> Gets() const {
     std::map<std::string, int> n;

@@ -143,8 +143,8 @@ class TScriptedDownloads : public ITVGuidePoolDownloads {
     }
     FCv.notify_all();
   }
-  bool Fetch(const std::string& url, const std::string& fileName, std::string& error,
-             const std::atomic<bool>&) override {
+  bool Fetch(const std::string& url, const std::string& fileName, std::string& error, const std::atomic<bool>&,
+             std::unique_ptr<TChannel>* = nullptr) override {
     std::unique_lock lock(FLock);
     ++fetchCount[url];
     ++FInFetch;

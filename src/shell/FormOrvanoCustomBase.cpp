@@ -114,7 +114,11 @@ void TfrmOrvanoCustomBase::UpdateButtons() {
   if (Resizable() && screen() != nullptr) setMaximumHeight(screen()->geometry().height() - 1);
 }
 
-void TfrmOrvanoCustomBase::UpdateCaption() { caption_->setText(windowTitle()); }
+void TfrmOrvanoCustomBase::UpdateCaption() {
+  // Captions often carry data (a telecast's title): never rich text.
+  caption_->setTextFormat(Qt::PlainText);
+  caption_->setText(windowTitle());
+}
 
 void TfrmOrvanoCustomBase::MinimizeRequested() { showMinimized(); }
 

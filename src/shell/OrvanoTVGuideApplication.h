@@ -84,6 +84,8 @@ class TOrvanoTVGuideApplication : public QObject {
   void CheckForUpdates();
   void ExitFromTray();
   void GoToTelecast(const std::string& text, TDateTime date, TDateTime start);
+  // Null while the reminders do not exist in this build.
+  IReminderManager* ReminderManager() const { return reminderManager_.get(); }
   bool CanShowShopping() const { return shopping_ != nullptr; }
   void ShowShopping();
   // Help command 1 shows the help file; true when it was started.

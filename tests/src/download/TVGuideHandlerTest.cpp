@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "DataServerProcess.h"
 #include "IniFileMediaManager.h"
+#include "TVGuideHandlerDownloads.h"
 #include "PoolTestSupport.h"
 #include "TVGuideChannelDataFile.h"
 
@@ -392,6 +394,86 @@ TEST_F(HandlerTest, NoChannelsYetAsksFirst) {
   EXPECT_EQ(dialogs.texts[0],
             "Es wurden noch keine Fernsehsender ausgewählt, für die die Programmdaten heruntergeladen && angezeigt "
             "werden sollen!\r\nMöchten Sie jetzt die verfügbaren Sender herunterladen und Sender auswählen?");
+}
+
+// The real pool and download manager against the real data server.
+class HandlerServerTest : public ::testing::Test {
+ protected:
+  const TDateTime kServerDay = EncodeDate(2025, 3, 10);
+  void SetUp() override {
+    ASSERT_TRUE(server.generated);
+    saved = ProgramFilePath();
+    SetProgramFilePath(server.app + "/Quovix");
+  }
+  void TearDown() override {
+    handler.reset();
+    downloads.reset();
+    if (IniFileMediaManagerExists()) FreeIniFileMediaManager();
+    SetProgramFilePath(saved);
+  }
+  void Make(const std::vector<std::string>& faults = {}) {
+    ASSERT_TRUE(server.Start(faults));
+    ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "program-channels", "--data", server.data, "--program",
+                        server.app + "/Quovix", "--all"}),
+              0);
+    CreateIniFileMediaManager(server.app + "/Quovix.ini");
+    downloads = std::make_unique<TTVGuideHandlerManagerDownloads>(
+        dispatcher, [this](const std::string& text) { dialogs.texts.push_back(text); });
+    TTVGuideHandlerEnvironment env;
+    env.view = &view;
+    env.dialogs = &dialogs;
+    env.downloads = downloads.get();
+    env.poolDownloads = &downloads->PoolSide();
+    env.dispatcher = &dispatcher;
+    env.now = [this] { return kServerDay + 12 * kOneHour; };
+    env.baseAddress = [this] { return downloads->BaseAddress(); };
+    handler = std::make_unique<TTVGuideHandler>(env);
+    handler->LoadChannelData();
+    ASSERT_TRUE(downloads->Start(handler->ChannelData()));
+  }
+  void RunUntilComplete(TDateTime day) {
+    for (int i = 0; i < 4000; ++i) {
+      TTVGuide* g = handler->Pool().GuideOf(day);
+      if (g != nullptr && !g->Loading() && !handler->Pool().IsBusy() && downloads->Manager()->IsIdle()) return;
+      dispatcher.WaitAndDrain(50);
+    }
+    FAIL() << "day did not complete";
+  }
+
+  TDataServerProcess server{6};
+  std::string saved;
+  TFakeView view;
+  TScriptedDialogs dialogs;
+  TCountingDispatcher dispatcher;
+  std::unique_ptr<TTVGuideHandlerManagerDownloads> downloads;
+  std::unique_ptr<TTVGuideHandler> handler;
+};
+
+TEST_F(HandlerServerTest, EmptyDayIsFetchedOnceThroughTheManagerAndShownWhole) {
+  Make();
+  dialogs.periods = {true};
+  dialogs.periodDays = 1;
+  handler->SelectDate(TTVGuideDateControl::Today);
+  EXPECT_EQ(dialogs.periodModes, std::vector<int>{0});
+  RunUntilComplete(kServerDay);
+  const std::vector<std::string> ids = server.ChannelsOn("10.03.2025");
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(view.shownChannels, std::set<std::string>(ids.begin(), ids.end()));
+  const auto gets = server.Gets();
+  for (const auto& id : ids) EXPECT_EQ(gets.count("/programme/10.03.2025." + id + ".dat") ? gets.at("/programme/10.03.2025." + id + ".dat") : 0, 1) << id;
+  // Nothing of the next day was queued, so the prefetched neighbour is read from disk only.
+  for (const auto& [path, n] : gets) EXPECT_EQ(path.find("11.03.2025"), std::string::npos) << path;
+  EXPECT_TRUE(handler->Pool().HasDay(kServerDay + 1));
+}
+
+TEST_F(HandlerServerTest, ChannelListErrorChangesNothing) {
+  Make({"/senderliste.xml status=500"});
+  const std::string file = server.app + "/data/tvchannels.dat";
+  const std::string before = ReadWholeFile(file);
+  EXPECT_EQ(handler->OpenDate(true, kServerDay), 1);
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_EQ(dialogs.texts[0].rfind("Beim Empfangen der Daten ist ein Fehler aufgetreten: \r\n\r\n", 0), 0u);
+  EXPECT_EQ(ReadWholeFile(file), before);
 }
 
 TEST(DayFromPathTest, ReadsTheLastDayPart) {

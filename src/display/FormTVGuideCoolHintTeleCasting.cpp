@@ -128,7 +128,7 @@ TfrmTVGuideCoolHintTeleCasting::TfrmTVGuideCoolHintTeleCasting(IPictureFetcher& 
       fetcher, FDecoder, [this](TAutoDownloadImageList&, TAutoDownloadImage& image) { ImageArrived(image); },
       std::move(cacheFolder), write);
   FImages->SetEnabled(imagesEnabled);
-  const char* glyphs[kHintButtonCount] = {"@", "\u23F0", "\u2605", "R", "W", "?", "eBay", "a", "\u20AC"};
+  const char* glyphs[kHintButtonCount] = {"@", "!", "+", "R", "W", "?", "eBay", "a", "\u20AC"};
   for (int i = 0; i < kHintButtonCount; ++i) {
     FButtons[i] = new TImageExAsButton(ButtonImages(QString::fromUtf8(glyphs[i]), FGeometry[i].Width), this);
     FButtons[i]->setVisible(FGeometry[i].Visible);

@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
   ShellSubsystems().reminderManager = CreateReminderSubsystem;
+  // The guide handler with the guide window as its view (in place of the interim window).
   RegisterTVGuideWindow();
   return QuovixProgramMain(argc, argv);
 }

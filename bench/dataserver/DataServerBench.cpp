@@ -1,7 +1,9 @@
-// Generating 40 channels x 15 days, and serving 600 files to 3 parallel
-// clients; each beside a reference measured in the same run.
+// Generating 40 channels x 15 days, serving 600 files to 3 parallel clients,
+// and importing an XMLTV listing of 100 channels x 14 days; each beside a
+// reference measured in the same run.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <libxml/parser.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "Generator.h"
 #include "KryptUtils.h"
 #include "TeleCastFiles.h"
+#include "Xmltv.h"
 
 namespace {
 
@@ -133,8 +136,69 @@ void BM_Read600FilesWith3Threads(benchmark::State& state) {
   state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
+// A large listing as a user would bring one: export-xmltv of a generated
+// 100-channel, 14-day folder; made once for both figures.
+struct TLargeListing {
+  std::string base = TempFolder();
+  std::string file = base + "/gross.xml";
+  TListing imported;  // what the import makes, for the reference to write
+  TLargeListing() {
+    TGeneratorOptions g = FullOptions();
+    g.channels = 100;
+    g.daysBefore = 0;
+    WriteDataFolder(GenerateListing(g), base + "/data", {});
+    const TListing read = ReadDataFolder(base + "/data", kDefaultChannelPassPhrase);
+    WriteFileAtomic(file, ExportXmltv(read, base + "/data/bilder"));
+    imported = ImportXmltvFile(file);
+  }
+  ~TLargeListing() { std::filesystem::remove_all(base); }
+};
+
+const TLargeListing& LargeListing() {
+  static const TLargeListing listing;
+  return listing;
+}
+
+// import-xmltv: parse, telecasts, channel days, protected files, folder swap.
+void BM_ImportXmltv100x14(benchmark::State& state) {
+  const TLargeListing& large = LargeListing();
+  size_t programmes = 0;
+  for (auto _ : state) {
+    const TListing listing = ImportXmltvFile(large.file);
+    WriteDataFolder(listing, large.base + "/import", {});
+    programmes += listing.TelecastCount();
+  }
+  state.counters["programmes/s"] = benchmark::Counter(static_cast<double>(programmes), benchmark::Counter::kIsRate);
+}
+
+// Reference: libxml2 reading the same file, plus the project's writer making,
+// protecting and writing the same channel days.
+void BM_LibxmlReadPlusProtectAndWrite(benchmark::State& state) {
+  const TLargeListing& large = LargeListing();
+  const std::string out = large.base + "/reference";
+  std::filesystem::create_directories(out);
+  size_t programmes = 0;
+  for (auto _ : state) {
+    xmlDocPtr doc = xmlReadFile(large.file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (!doc) state.SkipWithError("libxml2 could not read the listing");
+    xmlFreeDoc(doc);
+    TTeleCastsSaver saver;
+    std::string text;
+    for (const auto& [id, day] : large.imported.ChannelDays()) {
+      text.clear();
+      saver.SaveToStream(text, *large.imported.FindDay(id, day), day, large.imported.FindChannel(id)->name);
+      ProtectChannelText(text, kDefaultChannelPassPhrase);
+      std::ofstream(out + "/" + id + std::to_string(DayNumber(day)), std::ios::binary) << text;
+    }
+    programmes += large.imported.TelecastCount();
+  }
+  state.counters["programmes/s"] = benchmark::Counter(static_cast<double>(programmes), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ImportXmltv100x14)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LibxmlReadPlusProtectAndWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Generate40x15)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ProtectAndWriteSameTexts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Serve600FilesTo3Clients)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -1,6 +1,7 @@
 #include "FormTVGuideShell.h"
 
 #include "DialogTVGuideChannels.h"
+#include "DialogTVGuidePeriod.h"
 #include "FormAbout.h"
 #include "FormMessage.h"
 #include "FormOrvanoTVGuideMain.h"
@@ -53,20 +54,13 @@ class TWindowDialogs : public ITVGuideHandlerDialogs {
     checked = r.checked;
     return r.result == 0;
   }
-  // The shown day is offered for download; the period stays as the handler set it.
   bool AskPeriod(int mode, bool& missingOnly, TDateTime& first, TDateTime& last, std::vector<std::string>& channels,
-                 const TTVGuideChannelData&) override {
-    if (channels.empty() && mode == 2) return false;
-    const std::string period =
-        first == last ? FormatDate(first) : FormatDate(first) + " bis " + FormatDate(last);
-    std::string text = mode == 1 ? "Sollen die Programmdaten für " + period + " aktualisiert werden?"
-                                 : "Für " + period + " liegen nicht alle Programmdaten vor.\r\n\r\n"
-                                   "Sollen die fehlenden Programmdaten jetzt heruntergeladen werden?";
-    missingOnly = mode != 1;
-    return Confirm(TTVGuideMessageKind::Information, text);
+                 const TTVGuideChannelData& data) override {
+    return AskProgrammePeriod(owner, mode, missingOnly, first, last, channels, data);
   }
+  QWidget* owner = nullptr;
   bool ChooseChannels(TTVGuideChannelData& available) override {
-    TfrmTVGuideAvailableChannels dialog(available, nullptr);
+    TfrmTVGuideAvailableChannels dialog(available, owner);
     return dialog.exec() == QDialog::Accepted;
   }
 };
@@ -136,6 +130,7 @@ class TTVGuideWindowShellImpl {
     };
     hooks.Version = app.GetVersionText();
     window_ = std::make_unique<TfrmTVGuide>(std::move(hooks));
+    dialogs_.owner = window_.get();
 
     TTVGuideHandlerEnvironment env;
     env.view = window_.get();

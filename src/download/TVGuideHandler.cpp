@@ -428,7 +428,10 @@ void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
       return;
     }
   }
-  if (FDisplayed != &guide) DisplayGuide(guide, date);
+  if (FDisplayed != &guide)
+    DisplayGuide(guide, date);
+  else
+    FEnv.view->TakeOverChannels(guide);
   if (SameDay(FCurrentDate, TVDay(FEnv.now()))) ShowRunningFavourites(guide, false);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -38,22 +39,24 @@ std::string Attr(const xmlNode* n, const char* name) {
 
 bool HasAttr(const xmlNode* n, const char* name) { return xmlHasProp(n, reinterpret_cast<const xmlChar*>(name)); }
 
-// Element text with every run of white space as one blank: XMLTV text has no
-// line structure, and one line per value keeps the channel files simple.
+// The element's own text (an actor's nested image and url are not part of
+// it), every run of white space one blank: XMLTV text has no line structure,
+// and one line per value keeps the channel files simple.
 std::string Text(const xmlNode* n) {
-  xmlChar* v = xmlNodeGetContent(n);
-  const std::string raw = S(v);
-  xmlFree(v);
   std::string out;
   bool blank = false;
-  for (const char c : raw) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      blank = true;
-      continue;
+  for (const xmlNode* c = n->children; c; c = c->next) {
+    if ((c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE) || !c->content) continue;
+    for (const char* p = reinterpret_cast<const char*>(c->content); *p; ++p) {
+      const char ch = *p;
+      if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+        blank = true;
+        continue;
+      }
+      if (blank && !out.empty()) out += ' ';
+      blank = false;
+      out += ch;
     }
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    out += c;
   }
   return out;
 }
@@ -118,50 +121,196 @@ std::string PictureFromIcon(const std::string& src, const std::string& baseFolde
   return name;
 }
 
+// One field of an xmltv_ns episode number as shown: "n" or "n/total", n one-based.
+struct TNsCount {
+  int number = 0;  // 0: none
+  int total = 0;   // 0: none
+};
+
+bool ReadCount(std::string_view& s, TNsCount& c) {
+  size_t i = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == 0 || i > 6) return false;
+  c.number = std::stoi(std::string(s.substr(0, i)));
+  s.remove_prefix(i);
+  if (!s.empty() && s.front() == '/') {
+    size_t k = 1;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+    if (k == 1 || k > 7) return false;
+    c.total = std::stoi(std::string(s.substr(1, k - 1)));
+    s.remove_prefix(k);
+  }
+  return true;
+}
+
+std::string CountText(const TNsCount& c) {
+  return std::to_string(c.number) + (c.total > 0 ? "/" + std::to_string(c.total) : std::string());
+}
+
+// A zero-based xmltv_ns field ("4", "4/24", " 4 / 24 ", "") as shown.
+TNsCount NsField(std::string_view field) {
+  std::string compact;
+  for (const char c : field)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact += c;
+  TNsCount c;
+  std::string_view v = compact;
+  if (v.empty() || !ReadCount(v, c) || !v.empty()) return {};
+  ++c.number;
+  return c;
+}
+
+std::string NsFieldText(const TNsCount& c) {
+  if (c.number <= 0) return {};
+  return std::to_string(c.number - 1) + (c.total > 0 ? "/" + std::to_string(c.total) : std::string());
+}
+
+constexpr std::string_view kPartWord = "Teil ";
+constexpr std::string_view kSeasonWord = "Staffel ";
+
+// The episode text the import writes: "10", "10/24", "10/24 Teil 1/2" or "Teil 1/2".
+bool ParseEpisodeText(std::string_view text, TNsCount& episode, TNsCount& part) {
+  episode = part = {};
+  if (text.empty()) return false;
+  if (!text.starts_with(kPartWord)) {
+    if (!ReadCount(text, episode) || episode.number == 0) return false;
+    if (text.empty()) return true;
+    if (!text.starts_with(' ')) return false;
+    text.remove_prefix(1);
+  }
+  if (!text.starts_with(kPartWord)) return false;
+  text.remove_prefix(kPartWord.size());
+  return ReadCount(text, part) && part.number > 0 && text.empty();
+}
+
+bool ParseSeasonText(std::string_view text, TNsCount& season) {
+  season = {};
+  if (!text.starts_with(kSeasonWord)) return false;
+  text.remove_prefix(kSeasonWord.size());
+  return ReadCount(text, season) && season.number > 0 && text.empty();
+}
+
+// Languages of the XMLTV texts, kept in the telecast's comment, which the
+// guide neither shows nor searches: "xmltv-lang title=de,en desc=de
+// category=de,,en", one entry per element in document order, empty for none.
+// The mark also tells the export that the carried zone offsets are real.
+constexpr std::string_view kLangMark = "xmltv-lang";
+
+std::string CleanLang(std::string_view lang) {
+  std::string out;
+  for (const char c : lang)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') out += c;
+  return out;
+}
+
+class TLangs {
+ public:
+  void Add(const std::string& kind, const std::string& lang) { FItems[Slot(kind)].second.push_back(CleanLang(lang)); }
+  std::string Text() const {
+    std::string out(kLangMark);
+    for (const auto& [kind, langs] : FItems) out += " " + kind + "=" + JoinStrings(langs, ",");
+    return out;
+  }
+  // False when the comment is not ours.
+  bool Read(std::string_view comment) {
+    FItems.clear();
+    if (!comment.starts_with(kLangMark)) return false;
+    for (const std::string& item : SplitString(comment.substr(kLangMark.size()), ' ')) {
+      const size_t eq = item.find('=');
+      if (eq == std::string::npos) continue;
+      FItems[Slot(item.substr(0, eq))].second = SplitString(std::string_view(item).substr(eq + 1), ',');
+    }
+    return true;
+  }
+  std::string Of(std::string_view kind, size_t index) const {
+    for (const auto& [k, langs] : FItems)
+      if (k == kind) return index < langs.size() ? langs[index] : std::string();
+    return {};
+  }
+
+ private:
+  size_t Slot(const std::string& kind) {
+    for (size_t i = 0; i < FItems.size(); ++i)
+      if (FItems[i].first == kind) return i;
+    FItems.push_back({kind, {}});
+    return FItems.size() - 1;
+  }
+  std::vector<std::pair<std::string, std::vector<std::string>>> FItems;
+};
+
+// The non-empty texts of the named children, with their languages noted.
+std::vector<std::string> Texts(const xmlNode* p, const char* name, TLangs& langs) {
+  std::vector<std::string> out;
+  for (const xmlNode* n : Children(p, name)) {
+    std::string text = Text(n);
+    if (text.empty()) continue;
+    langs.Add(name, Attr(n, "lang"));
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+// xmltv_ns wins over onscreen whatever their order; the episode and part go
+// into the episode text, the season into the continuation note.
+void ReadEpisode(const xmlNode* p, TTeleCasting& t) {
+  std::string onscreen;
+  bool ns = false;
+  for (const xmlNode* n : Children(p, "episode-num")) {
+    const std::string system = HasAttr(n, "system") ? Attr(n, "system") : std::string("onscreen");
+    if (system == "xmltv_ns" && !ns) {
+      const auto parts = SplitString(Text(n), '.');
+      if (parts.size() > 3) continue;
+      const TNsCount season = NsField(parts[0]);
+      const TNsCount episode = parts.size() > 1 ? NsField(parts[1]) : TNsCount{};
+      const TNsCount part = parts.size() > 2 ? NsField(parts[2]) : TNsCount{};
+      std::string folge = episode.number ? CountText(episode) : std::string();
+      if (part.number) folge += (folge.empty() ? "" : " ") + std::string(kPartWord) + CountText(part);
+      if (folge.empty() && !season.number) continue;
+      ns = true;
+      t.SetFolge(folge);
+      if (season.number) t.SetFortsetzung(std::string(kSeasonWord) + CountText(season));
+    } else if (system == "onscreen" && onscreen.empty()) {
+      onscreen = Text(n);
+    }
+  }
+  if (t.Folge().empty()) t.SetFolge(onscreen);
+}
+
 void ReadProgramme(const xmlNode* p, TTeleCasting& t, const std::string& baseFolder, TListing& listing,
                    int& lengthMinutes) {
-  const auto titles = Children(p, "title");
-  if (!titles.empty()) t.SetTitel(Text(titles[0]));
-  if (titles.size() > 1) t.SetOt(Text(titles[1]));
-  if (const xmlNode* n = Child(p, "sub-title")) t.SetUt(Text(n));
-  if (const xmlNode* n = Child(p, "desc")) t.SetArchivText(Text(n));
+  TLangs langs;
+  const auto titles = Texts(p, "title", langs);
+  t.SetTitel(titles.empty() ? std::string("Ohne Titel") : titles[0]);
+  if (titles.size() > 1) t.SetOt(titles[1]);
+  if (const auto subtitles = Texts(p, "sub-title", langs); !subtitles.empty()) t.SetUt(subtitles[0]);
+  if (const auto descs = Texts(p, "desc", langs); !descs.empty()) t.SetArchivText(descs[0]);
   if (const xmlNode* c = Child(p, "credits")) {
     t.SetReg(JoinTexts(Children(c, "director")));
     t.SetBuch(JoinTexts(Children(c, "writer")));
     t.SetMusik(JoinTexts(Children(c, "composer")));
     t.SetMod(JoinTexts(Children(c, "presenter")));
     for (const xmlNode* a : Children(c, "actor"))
-      t.Actors().Add(std::make_unique<TTeleCastingActor>(Trim(Attr(a, "role")), Text(a)));
+      if (std::string name = Text(a); !name.empty())
+        t.Actors().Add(std::make_unique<TTeleCastingActor>(Trim(Attr(a, "role")), std::move(name)));
   }
-  if (const xmlNode* n = Child(p, "date")) t.SetJahr(Text(n).substr(0, 4));
-  const auto categories = Children(p, "category");
-  if (!categories.empty()) t.SetKategorie(Text(categories[0]));
-  if (categories.size() > 1) t.SetChar(Text(categories[1]));
+  const auto categories = Texts(p, "category", langs);
+  if (!categories.empty()) t.SetKategorie(categories[0]);
+  if (categories.size() > 1) t.SetChar(categories[1]);
   if (categories.size() > 2)
-    t.SetCharakter(JoinTexts(std::vector<const xmlNode*>(categories.begin() + 2, categories.end())));
+    t.SetCharakter(JoinStrings(std::vector<std::string>(categories.begin() + 2, categories.end()), ", "));
+  t.SetKommentar(langs.Text());
+  if (const xmlNode* n = Child(p, "date")) t.SetJahr(Text(n).substr(0, 4));
   if (const xmlNode* n = Child(p, "length")) {
     const double v = TryStrToFloat(Text(n)).value_or(0);
     const std::string units = Attr(n, "units");
-    lengthMinutes = static_cast<int>(std::lround(units == "hours" ? v * 60 : units == "seconds" ? v / 60 : v));
+    const double minutes = units == "hours" ? v * 60 : units == "seconds" ? v / 60 : v;
+    lengthMinutes = std::isfinite(minutes) && minutes > 0 && minutes < 7 * 1440 ? static_cast<int>(std::lround(minutes)) : 0;
   }
   for (const xmlNode* n : Children(p, "icon")) {
     if (!t.Bild().empty()) break;
     t.SetBild(PictureFromIcon(Attr(n, "src"), baseFolder, listing));
   }
   if (const xmlNode* n = Child(p, "country")) t.SetLand(Text(n));
-  for (const xmlNode* n : Children(p, "episode-num")) {
-    if (!t.Folge().empty()) break;
-    const std::string text = Text(n);
-    if (Attr(n, "system") == "xmltv_ns") {
-      const auto parts = SplitString(text, '.');
-      if (parts.size() >= 2) {
-        const auto episode = TryStrToInt(Trim(SplitString(parts[1], '/')[0]));
-        if (episode && *episode >= 0) t.SetFolge(std::to_string(*episode + 1));
-      }
-    } else if (!HasAttr(n, "system") || Attr(n, "system") == "onscreen") {
-      t.SetFolge(text);
-    }
-  }
+  ReadEpisode(p, t);
   if (const xmlNode* v = Child(p, "video")) {
     if (const xmlNode* n = Child(v, "colour")) t.SetSw(SameText(Text(n), "no"));
     if (const xmlNode* n = Child(v, "aspect")) t.SetBreit(Text(n) == "16:9");
@@ -238,10 +387,18 @@ bool ParseXmltvTime(std::string_view text, TDateTime& local, int& offsetMinutes)
   return true;
 }
 
-std::string FormatXmltvTime(TDateTime local) {
-  const time_t t = DateTimeToUnix(local);
+std::string FormatXmltvTime(TDateTime local) { return FormatXmltvTime(local, std::nullopt); }
+
+std::string FormatXmltvTime(TDateTime local, std::optional<int> offsetMinutes) {
+  time_t t = DateTimeToUnix(local);
   struct tm tm {};
-  ::localtime_r(&t, &tm);
+  if (offsetMinutes && *offsetMinutes > -15 * 60 && *offsetMinutes < 15 * 60) {
+    t += static_cast<time_t>(*offsetMinutes) * 60;
+    ::gmtime_r(&t, &tm);
+    tm.tm_gmtoff = static_cast<long>(*offsetMinutes) * 60;
+  } else {
+    ::localtime_r(&t, &tm);
+  }
   const int off = static_cast<int>(tm.tm_gmtoff / 60) % 1440;
   char buf[96];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d %c%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
@@ -334,10 +491,17 @@ TListing ImportXmltvText(std::string_view text, const std::string& place, const 
     const TListingChannel* channel = listing.FindChannel(id);
     for (size_t i = 0; i < list.size(); ++i) {
       TTeleCasting& t = *list[i].telecast;
-      // Without stop the next start, or the length, closes a programme.
-      if (!list[i].hasStop && list[i].lengthMinutes > 0) t.SetEndZeit(t.Zeit() + list[i].lengthMinutes / 1440.0);
-      else if (!list[i].hasStop && i + 1 < list.size()) t.SetEndZeit(list[i + 1].telecast->Zeit());
-      if (t.EndZeit() != 0) t.SetDauerMin(static_cast<int32_t>(std::lround((t.EndZeit() - t.Zeit()) * 1440.0)));
+      // Without stop the next start on the channel closes a programme; the
+      // last one keeps an unknown end. A length is the running time, which
+      // may be shorter than the slot.
+      if (!list[i].hasStop && i + 1 < list.size()) {
+        t.SetEndZeit(list[i + 1].telecast->Zeit());
+        t.SetEndZeitOffset(list[i + 1].telecast->ZeitOffset());
+      }
+      if (list[i].lengthMinutes > 0)
+        t.SetDauerMin(list[i].lengthMinutes);
+      else if (t.EndZeit() != 0)
+        t.SetDauerMin(static_cast<int32_t>(std::lround((t.EndZeit() - t.Zeit()) * 1440.0)));
       const TDateTime day = t.BroadcastDay();
       t.SetDatum(day);
       t.SetSender(id);
@@ -367,12 +531,6 @@ std::string ExportXmltv(const TListing& listing, const std::string& picturesFold
     TXmlDomNode name = doc.AddElement(c, "display-name", ch.name.empty() ? ch.id : ch.name);
     doc.SetAttribute(name, "lang", "de");
   }
-  auto text = [&](TXmlDomNode parent, const char* tag, const std::string& value, bool lang = false) {
-    if (value.empty()) return TXmlDomNode();
-    TXmlDomNode n = doc.AddElement(parent, tag, value);
-    if (lang) doc.SetAttribute(n, "lang", "de");
-    return n;
-  };
   auto people = [&](TXmlDomNode credits, const char* tag, const std::string& list) {
     for (const std::string& name : SplitString(list, ','))
       if (!Trim(name).empty()) doc.AddElement(credits, tag, Trim(name));
@@ -383,8 +541,15 @@ std::string ExportXmltv(const TListing& listing, const std::string& picturesFold
     for (int i = 0; i < list.Count(); ++i) {
       const TTeleCasting& t = *list.Items(i);
       TXmlDomNode p = doc.AddElement(tv, "programme");
-      doc.SetAttribute(p, "start", FormatXmltvTime(t.Zeit()));
-      if (t.EndZeit() != 0) doc.SetAttribute(p, "stop", FormatXmltvTime(t.EndZeit()));
+      // An imported telecast goes out in the zones and languages it came in.
+      TLangs langs;
+      const bool imported = langs.Read(t.Kommentar());
+      auto lang = [&](std::string_view kind, size_t index, const char* def) {
+        return imported ? langs.Of(kind, index) : std::string(def);
+      };
+      doc.SetAttribute(p, "start", FormatXmltvTime(t.Zeit(), imported ? std::optional<int>(t.ZeitOffset()) : std::nullopt));
+      if (t.EndZeit() != 0)
+        doc.SetAttribute(p, "stop", FormatXmltvTime(t.EndZeit(), imported ? std::optional<int>(t.EndZeitOffset()) : std::nullopt));
       if (const auto vps = ParseTime(t.Vps()); vps && t.Zeit() != 0) {
         // The VPS time is a time of day near the start.
         TDateTime at = DateOf(t.Zeit()) + *vps;
@@ -393,10 +558,15 @@ std::string ExportXmltv(const TListing& listing, const std::string& picturesFold
         doc.SetAttribute(p, "vps-start", FormatXmltvTime(at));
       }
       doc.SetAttribute(p, "channel", ids[id]);
-      text(p, "title", t.Titel().empty() ? std::string("Ohne Titel") : t.Titel(), true);
-      text(p, "title", t.Ot());
-      text(p, "sub-title", t.Ut(), true);
-      text(p, "desc", t.ArchivText(), true);
+      auto text = [&](const char* tag, const std::string& value, const std::string& language) {
+        if (value.empty()) return;
+        TXmlDomNode n = doc.AddElement(p, tag, value);
+        if (!language.empty()) doc.SetAttribute(n, "lang", language);
+      };
+      text("title", t.Titel().empty() ? std::string("Ohne Titel") : t.Titel(), lang("title", 0, "de"));
+      text("title", t.Ot(), lang("title", 1, ""));
+      text("sub-title", t.Ut(), lang("sub-title", 0, "de"));
+      text("desc", t.ArchivText(), lang("desc", 0, "de"));
       if (!t.Reg().empty() || t.Actors().Count() > 0 || !t.Buch().empty() || !t.Musik().empty() || !t.Mod().empty()) {
         TXmlDomNode credits = doc.AddElement(p, "credits");
         people(credits, "director", t.Reg());
@@ -409,24 +579,35 @@ std::string ExportXmltv(const TListing& listing, const std::string& picturesFold
         people(credits, "composer", t.Musik());
         people(credits, "presenter", t.Mod());
       }
-      text(p, "date", t.Jahr());
-      text(p, "category", t.Kategorie(), true);
-      text(p, "category", t.Char(), true);
-      for (const std::string& c : SplitString(t.Charakter(), ',')) text(p, "category", Trim(c), true);
+      if (!t.Jahr().empty()) doc.AddElement(p, "date", t.Jahr());
+      std::vector<std::string> categories;
+      for (const std::string& c : {t.Kategorie(), t.Char()})
+        if (!c.empty()) categories.push_back(c);
+      for (const std::string& c : SplitString(t.Charakter(), ','))
+        if (!Trim(c).empty()) categories.push_back(Trim(c));
+      for (size_t c = 0; c < categories.size(); ++c) text("category", categories[c], lang("category", c, "de"));
+      // The slot is known from start and stop; a running time of its own is written.
+      const int32_t slot = t.EndZeit() != 0 ? static_cast<int32_t>(std::lround((t.EndZeit() - t.Zeit()) * 1440.0)) : 0;
+      if (t.DauerMin() > 0 && t.DauerMin() != slot) {
+        TXmlDomNode n = doc.AddElement(p, "length", std::to_string(t.DauerMin()));
+        doc.SetAttribute(n, "units", "minutes");
+      }
       if (!t.Bild().empty() && !picturesFolder.empty() && listing.pictures.count(t.Bild())) {
         TXmlDomNode icon = doc.AddElement(p, "icon");
         doc.SetAttribute(icon, "src", "file://" + picturesFolder + "/" + t.Bild());
       }
-      text(p, "country", t.Land());
-      if (!t.Folge().empty()) {
-        const auto episode = TryStrToInt(t.Folge());
-        if (episode && *episode > 0 && t.Folge().find_first_not_of("0123456789") == std::string::npos) {
-          TXmlDomNode n = doc.AddElement(p, "episode-num", "." + std::to_string(*episode - 1) + ".");
-          doc.SetAttribute(n, "system", "xmltv_ns");
-        } else {
-          TXmlDomNode n = doc.AddElement(p, "episode-num", t.Folge());
-          doc.SetAttribute(n, "system", "onscreen");
-        }
+      if (!t.Land().empty()) doc.AddElement(p, "country", t.Land());
+      TNsCount season, episode, part;
+      const bool hasSeason = ParseSeasonText(t.Fortsetzung(), season);
+      const bool numbered = ParseEpisodeText(t.Folge(), episode, part);
+      if (hasSeason || numbered) {
+        TXmlDomNode n = doc.AddElement(p, "episode-num",
+                                       NsFieldText(season) + "." + NsFieldText(episode) + "." + NsFieldText(part));
+        doc.SetAttribute(n, "system", "xmltv_ns");
+      }
+      if (!t.Folge().empty() && !numbered) {
+        TXmlDomNode n = doc.AddElement(p, "episode-num", t.Folge());
+        doc.SetAttribute(n, "system", "onscreen");
       }
       if (t.Sw() || t.Breit() || t.Hdtv()) {
         TXmlDomNode v = doc.AddElement(p, "video");

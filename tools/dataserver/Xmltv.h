@@ -1,8 +1,12 @@
 #pragma once
-// XMLTV listings (xmltv.dtd) in and out. Import keeps channels, programmes with
-// start and stop (zone offsets turned into local time), titles, sub-title,
-// desc, credits, date, category, length, country, episode-num, video, audio,
-// previously-shown, star-rating, vps-start and icons that are local files.
+// XMLTV listings (xmltv.dtd) in and out. Import keeps channels (the first
+// display-name names one), programmes with start and stop (zone offsets turned
+// into local time; a missing stop is the next start on the channel, unknown for
+// the last), titles, sub-title, desc, credits, date, category, length, country,
+// episode-num (xmltv_ns before onscreen), video, audio, previously-shown,
+// star-rating, vps-start and icons that are local files; the languages of the
+// texts are kept so an export writes them back. Everything else is skipped.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +23,10 @@ std::string XmltvChannelID(std::string_view channelID);
 // "YYYYMMDD[hh[mm[ss]]] [zone]", zone "+hhmm", "-hhmm" or a known name; no zone
 // means UTC. False for anything else.
 bool ParseXmltvTime(std::string_view text, TDateTime& local, int& offsetMinutes);
-// Local time as "YYYYMMDDhhmmss +hhmm" with the offset in force then.
+// Local time as "YYYYMMDDhhmmss +hhmm" with the offset in force then, or in
+// the zone of the given offset (minutes east of UTC).
 std::string FormatXmltvTime(TDateTime local);
+std::string FormatXmltvTime(TDateTime local, std::optional<int> offsetMinutes);
 
 // EDataServerError "<file>:<line>: <reason>" for malformed or unusable input.
 TListing ImportXmltvFile(const std::string& fileName);

@@ -70,7 +70,7 @@ TEST(DataServerE2E, GenerateServeAndFetchWithCurl) {
     EXPECT_EQ(Comparable(e.path()), Comparable(std::filesystem::path(again) / rel)) << rel;
     ++files;
   }
-  EXPECT_EQ(files, 1 + 12 * 4 - 1 + 24 + 1u);
+  EXPECT_EQ(files, 1 + 12 * 4 - 1 + 24 + std::size(kDemoPages) + 1u);
 
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

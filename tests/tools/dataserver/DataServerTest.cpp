@@ -347,6 +347,7 @@ TEST(FaultRules, ParseActionsAndRejectBadRules) {
 TEST(Tool, BadInputGivesOneLineWithThePlaceAndNonZeroExit) {
   TTempFolder tmp;
   WriteFileAtomic(tmp / "bad.xml", "<tv>\n  <channel id=\"a\">\n</tv>\n");
+  WriteFileAtomic(tmp / "leer.xml", "<?xml version=\"1.0\"?>\n<tv>\n</tv>\n");
   const struct {
     std::vector<std::string> args;
     int code;
@@ -354,6 +355,7 @@ TEST(Tool, BadInputGivesOneLineWithThePlaceAndNonZeroExit) {
   } cases[] = {
       {{"import-xmltv", tmp / "bad.xml", "--out", tmp / "out"}, 1, "quovix-dataserver: " + (tmp / "bad.xml:4: ")},
       {{"import-xmltv", tmp / "none.xml", "--out", tmp / "out"}, 1, "quovix-dataserver: " + (tmp / "none.xml: ")},
+      {{"import-xmltv", tmp / "leer.xml", "--out", tmp / "out"}, 1, "quovix-dataserver: " + (tmp / "leer.xml:2: ")},
       {{"serve", "--root", tmp / "none"}, 1, "quovix-dataserver: " + (tmp / "none: ")},
       {{"export-xmltv", tmp.Path(), "--out", tmp / "x.xml"}, 1, "quovix-dataserver: " + (tmp / "senderliste.xml: ")},
       {{"generate", "--out", tmp / "g", "--channels", "0"}, 2, "quovix-dataserver: --channels: "},
@@ -370,7 +372,7 @@ TEST(Tool, BadInputGivesOneLineWithThePlaceAndNonZeroExit) {
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     }
   }
-  EXPECT_EQ(tmp.Names(), (std::set<std::string>{"bad.xml"}));
+  EXPECT_EQ(tmp.Names(), (std::set<std::string>{"bad.xml", "leer.xml"}));
 }
 
 }  // namespace

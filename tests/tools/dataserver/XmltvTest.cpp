@@ -2,12 +2,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "CodePage.h"
 #include "DataFolder.h"
 #include "FileUtils.h"
+#include "StrUtils.h"
 #include "TestSupport.h"
+#include "TeleCastFiles.h"
 #include "Xmltv.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 namespace {
 
@@ -51,7 +58,8 @@ TEST_F(XmltvTest, ImportTurnsZonesIntoLocalTimeAndKeepsTheFields) {
   EXPECT_EQ(film->Kategorie(), "Spielfilm");
   EXPECT_EQ(film->Char(), "Krimi");
   EXPECT_EQ(film->Charakter(), "Thriller");
-  EXPECT_EQ(film->Folge(), "5");
+  EXPECT_EQ(film->Folge(), "5 Teil 1/1");
+  EXPECT_EQ(film->Fortsetzung(), "Staffel 3");
   EXPECT_EQ(film->Jahr(), "1987");
   EXPECT_EQ(film->Wertung(), "4/5");
   EXPECT_TRUE(film->Sw() && film->Breit() && film->Hdtv() && film->DolbyDig() && film->Wh());
@@ -96,6 +104,7 @@ TEST_F(XmltvTest, MalformedInputNamesTheLine) {
       {"channel without id", "<tv>\n<channel><display-name>x</display-name></channel>\n</tv>", "f.xml:2: "},
       {"entities", "<!DOCTYPE tv [<!ENTITY a \"aaaa\">]>\n<tv>&a;</tv>", "f.xml:1: "},
       {"empty", "", "f.xml:1: "},
+      {"no channels", "<tv generator-info-name=\"x\">\n</tv>\n", "f.xml:1: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,6 +184,174 @@ TEST_F(XmltvTest, RoundTripThroughTheFolderValidatesAndKeepsTheProgrammes) {
         EXPECT_EQ(Projection(*b->Items(i)), Win1252ToUtf8(Utf8ToWin1252(Projection(*a->Items(i)))));
     }
   }
+}
+
+TEST_F(XmltvTest, EpisodeNumbersAndLanguagesInAndOut) {
+  const struct {
+    const char* episodes;  // episode-num elements of one programme
+    const char* folge;
+    const char* fortsetzung;
+    const char* exported;  // the episode-num elements written back
+  } cases[] = {
+      {"<episode-num system=\"xmltv_ns\">2.9/24.0/2</episode-num>", "10/24 Teil 1/2", "Staffel 3",
+       "<episode-num system=\"xmltv_ns\">2.9/24.0/2</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\"> 1/4 . 0 . </episode-num>", "1", "Staffel 2/4",
+       "<episode-num system=\"xmltv_ns\">1/4.0.</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">..0/3</episode-num>", "Teil 1/3", "",
+       "<episode-num system=\"xmltv_ns\">..0/3</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">4..</episode-num>", "", "Staffel 5",
+       "<episode-num system=\"xmltv_ns\">4..</episode-num>"},
+      {"<episode-num>S01E02</episode-num><episode-num system=\"xmltv_ns\">0.1.</episode-num>", "2", "Staffel 1",
+       "<episode-num system=\"xmltv_ns\">0.1.</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">a.b.c</episode-num><episode-num system=\"onscreen\">Folge 3</episode-num>",
+       "Folge 3", "", "<episode-num system=\"onscreen\">Folge 3</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">1.2.3.4</episode-num>", "", "", ""},
+      {"<episode-num system=\"xmltv_ns\">-1.2.</episode-num>", "3", "", "<episode-num system=\"xmltv_ns\">.2.</episode-num>"},
+      {"<episode-num system=\"xmltv_ns\">9999999.1.</episode-num>", "2", "",
+       "<episode-num system=\"xmltv_ns\">.1.</episode-num>"},
+      {"<episode-num system=\"dd_progid\">EP0123</episode-num>", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.episodes);
+    const std::string xml = std::string("<tv><programme start=\"20250310120000 +0100\" channel=\"a.b\">"
+                                        "<title lang=\"de DE\">T</title><category lang=\"x,y\">K</category>") +
+                            c.episodes + "</programme></tv>";
+    const TListing l = ImportXmltvText(xml, "f.xml", ".");
+    const TTeleCasting* t = Find(l, "a.b", EncodeDate(2025, 3, 10), "T");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Folge(), c.folge);
+    EXPECT_EQ(t->Fortsetzung(), c.fortsetzung);
+    const std::string out = ExportXmltv(l, "");
+    const size_t at = out.find("<episode-num"), end = out.rfind("</episode-num>");
+    EXPECT_EQ(at == std::string::npos ? std::string() : out.substr(at, end + 14 - at), c.exported);
+    // Languages are kept as clean tags, never able to break the note they live in.
+    EXPECT_NE(out.find("<title lang=\"deDE\">T</title>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<category lang=\"xy\">K</category>"), std::string::npos) << out;
+  }
+}
+
+// What must come back from an export as it went in, per programme: the key is
+// channel and start, the value the actor names, titles, categories and
+// languages, the xmltv_ns episode number and the stop when there is one.
+std::map<std::string, std::string> Programmes(const std::string& xml, bool withStops) {
+  std::map<std::string, std::string> out;
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET), xmlFreeDoc);
+  if (!doc) return out;
+  auto attr = [](const xmlNode* n, const char* name) {
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return s;
+  };
+  auto own = [](const xmlNode* n) {  // own text, white space runs as one blank
+    std::string s;
+    for (const xmlNode* c = n->children; c; c = c->next)
+      if (c->type == XML_TEXT_NODE) s += reinterpret_cast<const char*>(c->content);
+    std::string out;
+    for (const std::string& word : SplitString(ReplaceAll(ReplaceAll(s, "\n", " "), "\t", " "), ' '))
+      if (!word.empty()) out += (out.empty() ? "" : " ") + word;
+    return out;
+  };
+  auto time = [](const std::string& text) {
+    TDateTime t = 0;
+    int offset = 0;
+    return ParseXmltvTime(text, t, offset) ? FormatDateTimeShort(t) : std::string("?");
+  };
+  for (const xmlNode* p = xmlDocGetRootElement(doc.get())->children; p; p = p->next) {
+    if (p->type != XML_ELEMENT_NODE || std::string_view(reinterpret_cast<const char*>(p->name)) != "programme") continue;
+    std::string value = withStops && !attr(p, "stop").empty() ? "stop " + time(attr(p, "stop")) : "";
+    for (const xmlNode* c = p->children; c; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE) continue;
+      const std::string name = reinterpret_cast<const char*>(c->name);
+      if (name == "title" || name == "category") value += "|" + name + "@" + attr(c, "lang") + "=" + own(c);
+      if (name == "episode-num" && attr(c, "system") == "xmltv_ns") {
+        std::string ns = own(c);
+        std::erase(ns, ' ');
+        value += "|ns=" + ns;
+      }
+      if (name == "credits")
+        for (const xmlNode* a = c->children; a; a = a->next)
+          if (a->type == XML_ELEMENT_NODE && std::string_view(reinterpret_cast<const char*>(a->name)) == "actor")
+            value += "|actor=" + own(a) + "/" + attr(a, "role");
+    }
+    out[attr(p, "channel") + " " + time(attr(p, "start"))] = value;
+  }
+  return out;
+}
+
+TEST_F(XmltvTest, RealListingsSurviveImportExportImport) {
+  TTempFolder tmp;
+  const std::string fixture = FixturePath("real-listings.xml");
+  const TListing first = ImportXmltvFile(fixture);
+  ASSERT_EQ(first.channels.size(), 2u);
+  EXPECT_EQ(first.channels[0].name, "Eins Beispiel");  // the first display-name
+  const TDateTime d10 = EncodeDate(2025, 3, 10);
+  const TTeleCasting* film = Find(first, "eins.example.de", d10, "Der lange Weg");
+  ASSERT_TRUE(film);
+  ASSERT_EQ(film->Actors().Count(), 2);
+  EXPECT_EQ(film->Actors().Items(0)->Name(), "Klara Jäger");
+  EXPECT_EQ(film->Actors().Items(1)->Name(), "Paul Lorenz");
+  EXPECT_EQ(film->Ot(), "The Long Way");
+  EXPECT_EQ(film->Folge(), "10/24 Teil 1/2");
+  EXPECT_EQ(film->Fortsetzung(), "Staffel 3/5");
+  EXPECT_EQ(film->DauerMin(), 142);
+  EXPECT_EQ(film->Wertung(), "3/5");
+  EXPECT_TRUE(film->Wh());
+  const TTeleCasting* open = Find(first, "eins.example.de", d10, "Ohne Ende angegeben");
+  ASSERT_TRUE(open);  // ends where the next one starts
+  EXPECT_TRUE(SameDateTime(open->EndZeit(), d10 + EncodeTime(9, 0, 0)));
+  EXPECT_EQ(open->DauerMin(), 30);
+  EXPECT_EQ(open->Ut(), "");
+  EXPECT_EQ(open->ArchivText(), "");
+  const TTeleCasting* last = Find(first, "eins.example.de", d10, "Letzte Sendung ohne Ende");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->EndZeit(), 0);
+  EXPECT_EQ(last->DauerMin(), 90);
+  const TTeleCasting* utc = Find(first, "kultur.example.at", d10, "Zeit ohne Zone");
+  ASSERT_TRUE(utc);
+  EXPECT_TRUE(SameDateTime(utc->Zeit(), d10 + EncodeTime(7, 30, 0)));  // UTC, shown in Berlin
+  const TTeleCasting* concert = Find(first, "kultur.example.at", d10, "Morgenkonzert");  // 05:00 UTC is 06:00 here
+  ASSERT_TRUE(concert);
+  EXPECT_EQ(concert->Folge(), "Folge 7");
+
+  WriteDataFolder(first, tmp / "data", {});
+  const TListing read = ReadDataFolder(tmp / "data", kDefaultChannelPassPhrase);
+  ASSERT_TRUE(Find(read, "eins.example.de", d10, "Letzte Sendung ohne Ende"));
+  EXPECT_EQ(Find(read, "eins.example.de", d10, "Letzte Sendung ohne Ende")->EndZeit(), 0);  // still open on disk
+  WriteFileAtomic(tmp / "out.xml", ExportXmltv(read, tmp / "data/bilder"));
+  const char* dtd = "/usr/share/xmltv/xmltv.dtd";
+  ASSERT_TRUE(FileExists("/usr/bin/tv_validate_file") && FileExists(dtd)) << "xmltv-util is not installed";
+  const std::string cmd = std::string("tv_validate_file --dtd-file ") + dtd + " '" + (tmp / "out.xml") + "' >'" +
+                          (tmp / "validate.txt") + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadWholeFile(tmp / "validate.txt");
+
+  // The second import gives the same channel days, field for field.
+  WriteDataFolder(ImportXmltvFile(tmp / "out.xml"), tmp / "again", {});
+  const TListing again = ReadDataFolder(tmp / "again", kDefaultChannelPassPhrase);
+  ASSERT_EQ(again.ChannelDays(), read.ChannelDays());
+  TTeleCastsSaver saver;
+  for (const auto& [id, day] : read.ChannelDays())
+    EXPECT_EQ(saver.SaveToString(*again.FindDay(id, day), day, id), saver.SaveToString(*read.FindDay(id, day), day, id))
+        << id;
+
+  // Actor names, languages and episode numbers as they went in; stops too,
+  // and the open one closed by the next start.
+  const auto in = Programmes(ReadWholeFile(fixture), false), out = Programmes(ReadWholeFile(tmp / "out.xml"), false);
+  EXPECT_EQ(in.size(), 7u);
+  EXPECT_EQ(out, in);
+  const auto stopOf = [](const std::string& v) { return v.rfind("stop ", 0) == 0 ? v.substr(0, v.find('|')) : ""; };
+  const auto stopsIn = Programmes(ReadWholeFile(fixture), true);
+  const auto stopsOut = Programmes(ReadWholeFile(tmp / "out.xml"), true);
+  int closed = 0;
+  for (const auto& [key, value] : stopsIn) {
+    const std::string before = stopOf(value), after = stopOf(stopsOut.at(key));
+    if (!before.empty()) {
+      EXPECT_EQ(after, before) << key;
+    }
+    closed += before.empty() && !after.empty();
+  }
+  EXPECT_EQ(closed, 1);  // the two last ones stay open
 }
 
 }  // namespace

@@ -31,31 +31,50 @@ bool IsTip(const TTeleCasting& telecast) {
   return !tip.empty() && tip != "0";
 }
 
+namespace {
+
+// InTimeSlot's bounds of the blocks and lines in milliseconds of the day, so a
+// telecast's start is converted once, not once per slot.
+struct TSlotBounds {
+  int64_t from, to;
+};
+constexpr int64_t kMsDay = 86400000;
+TSlotBounds Bounds(TDateTime start, TDateTime end) {
+  return {static_cast<int64_t>(std::llround(start * kMsDay)) - 1000, static_cast<int64_t>(std::llround(end * kMsDay)) - 1000};
+}
+
+}  // namespace
+
 bool FillChannel(TTVGuideChannelAtDay& channel, TDateTime day, const TTVGuideFilter& filter) {
   bool any = false;
   if (!channel.Channel) return false;
-  const TDateTime date = DateOf(day);
+  std::array<TSlotBounds, kBlockCount> blocks;
+  std::array<std::array<TSlotBounds, kLinesPerBlock>, kBlockCount> lines;
+  for (size_t b = 0; b < kBlockCount; ++b) {
+    blocks[b] = Bounds(BlockTable[b].Start, BlockTable[b].End);
+    for (size_t k = 0; k < kLinesPerBlock; ++k)
+      lines[b][k] = Bounds(channel.Blocks[b].Lines[k].Start, channel.Blocks[b].Lines[k].End);
+  }
+  const int64_t date = DateTimeToMSecs(DateOf(day));
   for (TTeleCasting* t : channel.Channel->Telecasts()) {
-    const TDateTime start = t->Zeit();
+    const int64_t start = DateTimeToMSecs(t->Zeit());
+    const int64_t startDate = start >= 0 ? start / kMsDay * kMsDay : DateTimeToMSecs(DateOf(t->Zeit()));
+    const int64_t ms = start - startDate;
     bool excluded = false;
-    for (const auto& def : BlockTable) {
-      if (!InTimeSlot(start, def.Start, def.End)) continue;
-      excluded = DateOf(start) != date + def.DayOffset;
+    for (size_t b = 0; b < kBlockCount; ++b) {
+      if (ms < blocks[b].from || ms >= blocks[b].to) continue;
+      excluded = startDate != date + BlockTable[b].DayOffset * kMsDay;
       break;
     }
     if (excluded || !filter.Matches(*t)) continue;
     any = true;
     bool placed = false;
-    for (auto& block : channel.Blocks) {
-      for (auto& line : block.Lines) {
-        if (InTimeSlot(start, line.Start, line.End)) {
-          line.Telecasts.push_back(t);
+    for (size_t b = 0; b < kBlockCount && !placed; ++b)
+      for (size_t k = 0; k < kLinesPerBlock && !placed; ++k)
+        if (ms >= lines[b][k].from && ms < lines[b][k].to) {
+          channel.Blocks[b].Lines[k].Telecasts.push_back(t);
           placed = true;
-          break;
         }
-      }
-      if (placed) break;
-    }
     if (placed && IsTip(*t)) channel.TipTeleCasting = t;
   }
   return any;
@@ -178,7 +197,31 @@ void TTVGuideDayLayout::Clear() {
   FEmptyDay = true;
 }
 
-TTVGuideEntryLayout TTVGuideDayLayout::LayoutEntry(TTeleCasting& t, int y, ITextMeasurer& measurer) const {
+TTVGuideEntryLayout TTVGuideDayLayout::LayoutEntry(TTeleCasting& t, int y, ITextMeasurer& measurer) {
+  const int64_t start = DateTimeToMSecs(t.Zeit());
+  const uint8_t flags = t.FeatureFlags();
+  auto it = FEntryCache.find(&t);
+  if (it == FEntryCache.end() || it->second.Start != start || it->second.Flags != flags ||
+      it->second.Live != t.Live() || it->second.Title != t.Titel() || it->second.Subtitle != t.Ut() ||
+      it->second.Category != t.Kategorie()) {
+    TCachedEntry cached{t.Titel(), t.Ut(), t.Kategorie(), start, flags, t.Live(), MeasureEntry(t, measurer)};
+    it = FEntryCache.insert_or_assign(&t, std::move(cached)).first;
+  }
+  it->second.Generation = FGeneration;
+  ++FEntriesUsed;
+  TTVGuideEntryLayout e = it->second.Entry;
+  if (y != 0) {
+    e.Top += y;
+    e.Bottom += y;
+    for (TDisplayRect* r : {&e.TimeRect, &e.CategoryRect, &e.TitleRect, &e.SubtitleRect})
+      if (!r->IsEmpty()) *r = r->Translated(0, y);
+    for (auto& icon : e.FormatIcons) icon.second = icon.second.Translated(0, y);
+  }
+  return e;
+}
+
+TTVGuideEntryLayout TTVGuideDayLayout::MeasureEntry(TTeleCasting& t, ITextMeasurer& measurer) const {
+  constexpr int y = 0;
   constexpr int kTitleLeft = 45, kTitleWidth = 135, kCellRight = kChannelColumnWidth;
   TTVGuideEntryLayout e;
   e.Telecast = &t;
@@ -221,8 +264,9 @@ TTVGuideEntryLayout TTVGuideDayLayout::LayoutEntry(TTeleCasting& t, int y, IText
   return e;
 }
 
-TTVGuideCell TTVGuideDayLayout::LayoutCell(const std::vector<TTeleCasting*>& telecasts, ITextMeasurer& m) const {
+TTVGuideCell TTVGuideDayLayout::LayoutCell(const std::vector<TTeleCasting*>& telecasts, ITextMeasurer& m) {
   TTVGuideCell cell;
+  cell.Entries.reserve(telecasts.size());
   int y = 0;
   for (TTeleCasting* t : telecasts) {
     cell.Entries.push_back(LayoutEntry(*t, y, m));
@@ -236,7 +280,24 @@ void TTVGuideDayLayout::Build(const TDaysChannels* days, TDateTime day, TTVGuide
                               ITextMeasurer& measurer, const TTVGuideLayoutMetrics& metrics) {
   Clear();
   FDay = DateOf(day);
+  // Cached entries hold for the same measurer and picture sizes only.
+  const bool sameMetrics = FMetrics.CategoryIcon.Width == metrics.CategoryIcon.Width &&
+                           FMetrics.CategoryIcon.Height == metrics.CategoryIcon.Height &&
+                           FMetrics.FormatIcon.Width == metrics.FormatIcon.Width &&
+                           FMetrics.FormatIcon.Height == metrics.FormatIcon.Height;
+  if (!sameMetrics || FCacheMeasurer != &measurer) FEntryCache.clear();
+  FCacheMeasurer = &measurer;
   FMetrics = metrics;
+  ++FGeneration;
+  FEntriesUsed = 0;
+  struct TPrune {
+    TTVGuideDayLayout& self;
+    ~TPrune() {
+      // Entries of days no longer shown go once they outnumber the shown ones.
+      if (self.FEntryCache.size() > 2 * self.FEntriesUsed + 64)
+        std::erase_if(self.FEntryCache, [this](const auto& kv) { return kv.second.Generation != self.FGeneration; });
+    }
+  } prune{*this};
   if (!days || days->DayCount() == 0 || days->Day(0)->Count() == 0) return;
   FEmptyDay = false;
 

@@ -71,6 +71,24 @@ enum class TCategoryIcon : uint8_t { None, Live, Series, Movie };
 // Format icon numbers: sw, breit, dolby, dolbydog, hdtv, stereo.
 inline constexpr int kFormatIconCount = 6;
 
+// At most six format icons, kept inline so copying an entry allocates nothing.
+class TFormatIconList {
+ public:
+  using value_type = std::pair<int, TDisplayRect>;
+  void emplace_back(int index, TDisplayRect rect) { FItems[FCount++] = {index, rect}; }
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  const value_type& operator[](size_t i) const { return FItems[i]; }
+  value_type* begin() { return FItems.data(); }
+  value_type* end() { return FItems.data() + FCount; }
+  const value_type* begin() const { return FItems.data(); }
+  const value_type* end() const { return FItems.data() + FCount; }
+
+ private:
+  std::array<value_type, kFormatIconCount> FItems{};
+  size_t FCount = 0;
+};
+
 // One telecast inside its cell: x relative to the cell's left edge, y relative
 // to the row's top.
 struct TTVGuideEntryLayout {
@@ -81,7 +99,7 @@ struct TTVGuideEntryLayout {
   TCategoryIcon Category = TCategoryIcon::None;
   TDisplayRect CategoryRect;
   TDisplayRect TitleRect;
-  std::vector<std::pair<int, TDisplayRect>> FormatIcons;
+  TFormatIconList FormatIcons;
   TDisplayRect SubtitleRect;  // empty without subtitle
 };
 
@@ -181,8 +199,25 @@ class TTVGuideDayLayout {
   void MoveColumn(int from, int to);
 
  private:
-  TTVGuideEntryLayout LayoutEntry(TTeleCasting& telecast, int y, ITextMeasurer& measurer) const;
-  TTVGuideCell LayoutCell(const std::vector<TTeleCasting*>& telecasts, ITextMeasurer& measurer) const;
+  TTVGuideEntryLayout MeasureEntry(TTeleCasting& telecast, ITextMeasurer& measurer) const;
+  TTVGuideEntryLayout LayoutEntry(TTeleCasting& telecast, int y, ITextMeasurer& measurer);
+  TTVGuideCell LayoutCell(const std::vector<TTeleCasting*>& telecasts, ITextMeasurer& measurer);
+
+  // Entries of unchanged telecasts from the previous display, at y = 0. A
+  // telecast counts as unchanged while the fields layout reads are equal, so an
+  // address reused by another telecast is never mistaken for the old one.
+  struct TCachedEntry {
+    std::string Title, Subtitle, Category;
+    int64_t Start = 0;
+    uint8_t Flags = 0;
+    bool Live = false;
+    TTVGuideEntryLayout Entry;
+    uint32_t Generation = 0;
+  };
+  uint32_t FGeneration = 0;
+  size_t FEntriesUsed = 0;
+  std::unordered_map<const TTeleCasting*, TCachedEntry> FEntryCache;
+  ITextMeasurer* FCacheMeasurer = nullptr;
 
   bool FEmptyDay = true;
   TDateTime FDay = 0;

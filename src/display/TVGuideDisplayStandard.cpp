@@ -107,6 +107,12 @@ QRect TTVGuideDisplayStandard::RowRectInViewport(int row) const {
   return QRect(0, FLayout.Rows().Top(row) - ContentOffset().y(), viewport()->width(), FLayout.Rows().Height(row));
 }
 
+QRect TTVGuideDisplayStandard::HoverRectInViewport(const TTVGuideHit& hit) const {
+  const QRect row = RowRectInViewport(hit.Row);
+  if (row.isEmpty() || hit.Column < 1) return row;
+  return QRect(FLayout.ColumnLeft(hit.Column) - ContentOffset().x(), row.top(), kChannelColumnWidth, row.height());
+}
+
 QRect TTVGuideDisplayStandard::HotRect() const {
   if (!FHot.Telecast) return {};
   const QPoint o = ContentOffset();
@@ -332,8 +338,8 @@ void TTVGuideDisplayStandard::UpdateHot(QPoint pos) {
   if (pos.y() >= kHeaderHeight) hit = FLayout.HitTest(ToContent(pos));
   if (!hit.Telecast) hit = {};
   if (hit.Telecast != FHot.Telecast || hit.TitleRect != FHot.TitleRect) {
-    // Only the old and the new row change.
-    const QRect before = RowRectInViewport(FHot.Row), after = RowRectInViewport(hit.Row);
+    // Only the old and the new row change, and in them only the hot cells.
+    const QRect before = HoverRectInViewport(FHot), after = HoverRectInViewport(hit);
     FHot = hit;
     if (!before.isEmpty()) viewport()->update(before);
     if (!after.isEmpty()) viewport()->update(after);

@@ -94,6 +94,8 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   QPoint ContentOffset() const;  // content point = viewport point + offset (below the header)
   TDisplayPoint ToContent(QPoint viewportPoint) const;
   QRect RowRectInViewport(int row) const;
+  // The part of a row a hover change repaints: the cell of the hot column.
+  QRect HoverRectInViewport(const TTVGuideHit& hit) const;
   void UpdateScrollBars();
   void UpdateHot(QPoint viewportPoint);
   void SetCursorShape(Qt::CursorShape shape);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CmdParams.h"
+#include "DisplayFonts.h"
 #include "FormMessage.h"
 #include "InstanceMessage.h"
 #include "MemoryMappedFile.h"
@@ -94,6 +95,7 @@ int QuovixProgramMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Quovix");
     QApplication::setWindowIcon(AppIcon());
+    RegisterDisplayFonts();
     TQtMainThreadDispatcher dispatcher;
     std::unique_ptr<TOrvanoTVGuideApplication> app;
     try {

@@ -283,3 +283,28 @@ TEST(CachingMeasurer, RepeatedLayoutMeasuresNothingAgain) {
   layout.Build(&days, TestDay(), filter, cached, {});
   EXPECT_EQ(inner.calls, first);
 }
+
+TEST(EntryCache, ChangedTelecastsAreMeasuredAgain) {
+  TDaysChannels days;
+  TTVGuideFilter filter;
+  TFixedTextMeasurer measurer;
+  TChannel* c = AddChannel(days, "ARD");
+  ShowChannels(filter, {"ARD"});
+  TTeleCasting* t = AddTelecast(*c, 0, 20, 15, "Kurz");
+  TTVGuideDayLayout layout;
+  layout.Build(&days, TestDay(), filter, measurer, {});
+  EXPECT_EQ(layout.Row(0).Cells[0].Entries[0].TitleRect.Width(), 24);
+  const int calls = measurer.calls;
+  layout.Build(&days, TestDay(), filter, measurer, {});
+  EXPECT_EQ(measurer.calls, calls);  // unchanged: nothing measured
+  t->SetTitel("Viel laengerer Titel");
+  t->SetHdtv(true);
+  layout.Build(&days, TestDay(), filter, measurer, {});
+  const TTVGuideEntryLayout e = layout.Row(0).Cells[0].Entries[0];
+  EXPECT_EQ(e.TitleRect.Width(), 120);
+  EXPECT_EQ(e.FormatIcons.size(), 1u);
+  // A second entry in the same cell is shifted, not measured at the top.
+  AddTelecast(*c, 0, 20, 45, "Kurz");
+  layout.Build(&days, TestDay(), filter, measurer, {});
+  EXPECT_EQ(layout.Row(0).Cells[0].Entries[1].TitleRect.Top, e.Bottom + 3);
+}

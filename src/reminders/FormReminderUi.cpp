@@ -109,7 +109,10 @@ class TReminderSubsystem : public IReminderManager {
       }
     };
     d.log = AppLog;
-    d.onOpenGuide = std::move(go);
+    d.onOpenGuide = [go = std::move(go)](const std::string& channel, TDateTime day, TDateTime start) {
+      AppLog("Erinnerung: zum TV-Programm " + channel + " " + FormatDate(day) + " " + FormatTime(start), llInfo);
+      if (go) go(channel, day, start);
+    };
     manager_ = std::make_unique<TReminderManager>(file, std::move(d));
     ui_.SetManager(manager_.get());
   }

@@ -113,6 +113,11 @@ void TfrmReminders::Reload() {
     model_->appendRow(row);
   }
   view_->sortByColumn(0, Qt::AscendingOrder);
+  // Room for the cell padding the row painter adds.
+  for (int c = 0; c < 3; ++c) {
+    view_->resizeColumnToContents(c);
+    view_->setColumnWidth(c, view_->columnWidth(c) + 16);
+  }
 }
 
 int TfrmReminders::RowCount() const { return model_->rowCount(); }

@@ -52,9 +52,11 @@ class TReminderListReader : public TParserBaseSimpleXML {
 
 std::string ReminderListFileText(TOrvanoReminderList& list) {
   TReminderListWriter w;
+  auto g = list.Guard();
+  // Thirteen lines per reminder at most; no regrowth of the line list.
+  w.Lines().reserve(static_cast<size_t>(g->Count()) * 13 + 2);
   w.OpenTag("REMINDERLIST");
   {
-    auto g = list.Guard();
     for (const TOrvanoReminderNote* n : g.List()) w.Write(*n);
   }
   w.CloseTag("REMINDERLIST");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 
 #include "FileUtils.h"
 #include "Format.h"
@@ -36,6 +37,7 @@ bool SameStart(TDateTime a, TDateTime b) { return std::fabs(a - b) * kMSecsPerDa
 
 TReminderManager::TReminderManager(const std::string& fileName, TReminderManagerDeps deps)
     : fileName_(fileName), deps_(std::move(deps)), clock_(deps_.clock ? deps_.clock : &systemClock_) {
+  if (!deps_.dispatcher) throw std::invalid_argument("TReminderManager.Create: no main-thread dispatcher");
   ReadFile();
   HandleMissed();
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });

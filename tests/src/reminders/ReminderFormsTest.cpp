@@ -13,13 +13,25 @@
 #include <QTreeView>
 
 #include "DialogReminderSetUp.h"
+#include "FileUtils.h"
 #include "FormReminderNotify.h"
+#include "FormReminderUi.h"
 #include "FormReminders.h"
+#include "IniFileMediaManager.h"
+#include "ReminderListFile.h"
 #include "ReminderFakes.h"
 #include "ReminderTestData.h"
+#include "TestHelpers.h"
 
 namespace {
 const TDateTime kNow = EncodeDateTime(2026, 12, 14, 18, 0, 0);
+
+// Saves a window's picture when QUOVIX_SHOTS_DIR names a folder.
+void Shot(QWidget& w, const char* name) {
+  const char* dir = std::getenv("QUOVIX_SHOTS_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
 
 QApplication& App() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -75,6 +87,7 @@ TEST(ReminderForms, SetUpDialogOffersOnlyAvailableKinds) {
   QTimer::singleShot(0, &dialog, [&] {
     // Kind 3 was stored but is unavailable: the window kind is offered instead.
     EXPECT_EQ(dialog.Choice().kind, 1);
+    Shot(dialog, "reminder-setup.png");
     dialog.OkButton()->click();  // 60 minutes: refused, stays open
     EXPECT_TRUE(dialog.isVisible());
     dialog.TimeBox()->setCurrentIndex(dialog.TimeBox()->findData(10));
@@ -106,6 +119,8 @@ TEST(ReminderForms, RemindersWindowListsAndDeletesMarked) {
   EXPECT_EQ(model->index(0, 3).data().toString(), "Sound und Erinnerungsfenster");
   window.View()->sortByColumn(2, Qt::DescendingOrder);
   EXPECT_EQ(model->index(0, 2).data().toString(), "b-Film");
+  window.show();
+  Shot(window, "reminders-window.png");
   window.MarkAll();
   window.InvertMarks();
   EXPECT_TRUE(window.MarkedIds().empty());
@@ -116,5 +131,49 @@ TEST(ReminderForms, RemindersWindowListsAndDeletesMarked) {
   EXPECT_EQ(ui.questions.back(), "Soll die markierte Erinnerung wirklich gelöscht werden?");
   EXPECT_EQ(manager.List().Count(), 1);
   EXPECT_EQ(manager.List().Items(0)->Caption, "A-Film");
+}
+
+TEST(ReminderForms, SetUpThroughTheDialogIsKeptAcrossARestart) {
+  App();
+  std::filesystem::path folder;
+  ASSERT_TRUE(MakeTestFolder("quovix-rem-gui-", folder));
+  SetProgramFilePath((folder / "Quovix").string());
+  CreateIniFileMediaManager((folder / "Quovix.ini").string());
+  const std::string file = (folder / "Remindlist.xml").string();
+  auto reminders = CreateReminderSubsystem(file, {});
+  // Telecasts start on whole minutes; the file keeps seconds.
+  auto telecast = MakeTelecast("Abendfilm", DateOf(Now()) + 1.0 + EncodeTime(20, 15, 0));
+  int dialogs = 0;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<TdlgReminderSetUp*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      ++dialogs;
+      EXPECT_EQ(dialog->windowTitle(), "Erinnerung an: Abendfilm");
+      dialog->TimeBox()->setCurrentIndex(dialog->TimeBox()->findData(30));
+      dialog->KindBox()->setCurrentIndex(1);
+      dialog->OkButton()->click();
+    }
+  });
+  EXPECT_TRUE(reminders->SetUpReminder(*telecast, 0));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(reminders->HasReminder("a1", "ard", telecast->Zeit()));
+  // The save comes with the next turn of the event loop.
+  for (int i = 0; i < 1000 && !FileExists(file); ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  ASSERT_TRUE(FileExists(file));
+  TOrvanoReminderList read;
+  ASSERT_TRUE(ReadReminderListText(ReadWholeFile(file), read).rootOk);
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Items(0)->Caption, "Abendfilm");
+  EXPECT_EQ(read.Items(0)->RemindKind, 1);
+  EXPECT_EQ(IniFileMediaManager().Reminder().LastTimeChoosen(), 30);
+  EXPECT_EQ(IniFileMediaManager().Reminder().LastTypeChoosen(), 1);
+  reminders.reset();
+  auto again = CreateReminderSubsystem(file, {});
+  EXPECT_TRUE(again->HasReminder("A1", "ARD", telecast->Zeit()));
+  again.reset();
+  FreeIniFileMediaManager();
+  SetProgramFilePath({});
+  std::filesystem::remove_all(folder);
 }
 }  // namespace

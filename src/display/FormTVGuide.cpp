@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +26,9 @@
 #include "IniFileMediaManager.h"
 #include "TVGuidePictureCache.h"
 #include "StrUtils.h"
+#include <QStackedWidget>
+
+#include "TVGuideDisplayNavigator.h"
 #include "TVGuideDisplayStandard.h"
 #include "TVGuideViewSettings.h"
 #include "TVGuideWindowRules.h"
@@ -131,7 +135,12 @@ TfrmTVGuide::TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent)
   FView->OnEmptyViewClick = [this](TTVGuideDisplayStandard*) {
     if (FHooks.UpdateProgrammeData) FHooks.UpdateProgrammeData();
   };
-  right->addWidget(FView, 1);
+  FNavigatorView = new TTVGuideDisplayNavigator(ClientPanel());
+  FNavigatorView->setObjectName("vstNavigator");
+  FPages = new QStackedWidget(ClientPanel());
+  FPages->addWidget(FView);           // "Standardansicht"
+  FPages->addWidget(FNavigatorView);  // "Navigator"
+  right->addWidget(FPages, 1);
   body->addLayout(right, 1);
   outer->addLayout(body, 1);
 
@@ -164,13 +173,12 @@ TfrmTVGuide::TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent)
     chkHideEmptyChannels->setChecked(s->FilterHideEmptyChannels());
     FSearchSection->setVisible(s->OpenInspectorBarSearch());
   }
-  (void)navigator;  // the navigator page comes with the navigator view
   btnShowInspectorBar->setChecked(showBar);
   FInspector->setVisible(showBar);
   // The bar's sections fit its width; a scroll bar widens it (see InspectorBarWidth).
   bar->setFixedWidth(InspectorBarWidth(0, 1, 0));
   FInspector->setFixedWidth(InspectorBarWidth(bar->sizeHint().height(), 600, 2));
-  SwitchView(false);
+  SwitchView(navigator);
   resize(1024, 700);
   RestoreGeometry();
   UpdateLabels();
@@ -215,6 +223,11 @@ void TfrmTVGuide::CreateHint() {
     FHint->ShowAt(*telecast, FDate, QPoint(globalRect.left(), globalRect.bottom() + 4));
   };
   FView->OnHideHint = [this](TTVGuideDisplayStandard*) { FHint->hide(); };
+  // Scrolling moves the title away from the hint.
+  for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(FView),
+                                    static_cast<QAbstractScrollArea*>(FNavigatorView)})
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+      connect(bar, &QScrollBar::valueChanged, FHint.get(), &QWidget::hide);
   FView->OnHintImagesChanged = [this](TTVGuideDisplayStandard*, bool on) {
     FHint->SetImagesEnabled(on);
     if (auto* s = Settings()) s->SetShowImagesInHint(on);
@@ -293,7 +306,7 @@ void TfrmTVGuide::BuildMenu() {
   view->addSeparator();
   actStandard = Item(view, "&Standard", {}, [this] { SwitchView(false); });
   actStandard->setCheckable(true);
-  actNavigator = Item(view, "&Navigator", {}, {});
+  actNavigator = Item(view, "&Navigator", {}, [this] { SwitchView(true); });
   actNavigator->setCheckable(true);
 
   QMenu* www = FMenuBar->addMenu("&WWW");
@@ -424,7 +437,12 @@ void TfrmTVGuide::BuildInspector(QWidget* bar) {
     chkBlocks[i]->setChecked(true);
     row->setSpacing(0);
     row->addWidget(chkBlocks[i]);
-    row->addWidget(LinkLabel(blocks[i], tw, [this, i] { FView->JumpToTimeBlock(i); }));
+    row->addWidget(LinkLabel(blocks[i], tw, [this, i] {
+      if (FNavigator)
+        FNavigatorView->JumpToTimeBlock(i);
+      else
+        FView->JumpToTimeBlock(i);
+    }));
     row->addStretch(1);
     tl->addLayout(row);
     connect(chkBlocks[i], &QCheckBox::toggled, this, [this](bool on) {
@@ -504,17 +522,36 @@ void TfrmTVGuide::ClearSearchText() {
 }
 
 void TfrmTVGuide::SwitchView(bool navigator) {
-  // The navigator page comes with the navigator view; until then the
-  // programme view stays and the switch is disabled.
-  (void)navigator;
-  FNavigator = false;
-  actStandard->setChecked(true);
-  actNavigator->setChecked(false);
-  btnStandardOrNavigator->setEnabled(false);
-  btnStandardOrNavigator->setToolTip("Zur Navigator-Ansicht wechseln");
+  FNavigator = navigator;
+  FPages->setCurrentIndex(navigator ? 1 : 0);
+  actStandard->setChecked(!navigator);
+  actNavigator->setChecked(navigator);
+  btnStandardOrNavigator->setText(navigator ? "Standard" : "Navigator");
+  btnStandardOrNavigator->setToolTip(navigator ? "Zur Programmansicht wechseln" : "Zur Navigator-Ansicht wechseln");
+  if (auto* s = Settings()) {
+    try {
+      s->SetShowProgramNavigator(navigator);
+    } catch (...) {
+      // The view still switches when the settings file cannot be written.
+    }
+  }
+  if (FHint) FHint->hide();
+  RefreshView();
+}
+
+void TfrmTVGuide::DisplayActiveView() {
+  if (FNavigator) {
+    FNavigatorView->Filter().Assign(FView->Filter());
+    FNavigatorView->Display();
+  } else {
+    FView->Display();
+  }
 }
 
 void TfrmTVGuide::ShowGuide(TTVGuide& guide, TDateTime date) {
+  // Pop-ups point into the old day: they close first (dialogs work on copies).
+  if (QMenu* popup = FView->ContextPopup()) popup->close();
+  if (FHint) FHint->hide();
   FGuide = &guide;
   FDate = DateOf(date);
   FCalendarDate = FDate;
@@ -529,7 +566,10 @@ void TfrmTVGuide::ShowGuide(TTVGuide& guide, TDateTime date) {
   ApplyTimeFilter();
   FUpdating = false;
   SyncChannels();
+  FHadData = guide.Days().DayCount() > 0 && guide.Days().Day(0)->Count() > 0;
   FView->ShowDay(&guide.Days(), FParameter, false, FDate);
+  FNavigatorView->Filter().Assign(FView->Filter());
+  FNavigatorView->ShowDay(&guide.Days(), FParameter, false, FDate);
   ++FRefreshCount;
   JumpToNow(TimeOf(FHooks.Now()));
   UpdateLabels();
@@ -538,7 +578,7 @@ void TfrmTVGuide::ShowGuide(TTVGuide& guide, TDateTime date) {
 void TfrmTVGuide::RefreshView() {
   if (FGuide == nullptr) return;
   FRefreshPending = false;
-  FView->Display();
+  DisplayActiveView();
   ++FRefreshCount;
   const TTVGuideViewSettings settings = TTVGuideViewSettings::Current();
   const TDateTime now = FHooks.Now();
@@ -546,7 +586,12 @@ void TfrmTVGuide::RefreshView() {
   UpdateLabels();
 }
 
-void TfrmTVGuide::JumpToNow(TDateTime timeOfDay) { FView->JumpToTimeBlock(JumpToNowBlock(timeOfDay)); }
+void TfrmTVGuide::JumpToNow(TDateTime timeOfDay) {
+  if (FNavigator)
+    FNavigatorView->JumpToTime(timeOfDay);
+  else
+    FView->JumpToTimeBlock(JumpToNowBlock(timeOfDay));
+}
 
 void TfrmTVGuide::ScheduleRefresh() {
   // Channels arriving during one turn of the event loop cost one refresh.
@@ -558,12 +603,13 @@ void TfrmTVGuide::ScheduleRefresh() {
 void TfrmTVGuide::FlushRefresh() {
   if (!FRefreshPending) return;
   FRefreshPending = false;
-  const bool wasEmpty = FView->EmptyViewShown();
   SyncChannels();
-  FView->Display();
+  DisplayActiveView();
   ++FRefreshCount;
   // The first channels of a day: show the current block as ShowGuide would have.
-  if (wasEmpty && !FView->EmptyViewShown()) JumpToNow(TimeOf(FHooks.Now()));
+  const bool hasData = FGuide->Days().DayCount() > 0 && FGuide->Days().Day(0)->Count() > 0;
+  if (!FHadData && hasData) JumpToNow(TimeOf(FHooks.Now()));
+  FHadData = hasData;
   UpdateLabels();
 }
 
@@ -621,6 +667,7 @@ void TfrmTVGuide::ClearDisplay() {
   FGuide = nullptr;
   FRefreshPending = false;
   FView->ShowDay(nullptr, FParameter, true, FDate);
+  FNavigatorView->ShowDay(nullptr, FParameter, true, FDate);
 }
 
 void TfrmTVGuide::SuspendUpdates(bool suspend) { FView->setUpdatesEnabled(!suspend); }

@@ -28,6 +28,8 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TTVGuideDisplayStandard;
+class TTVGuideDisplayNavigator;
+class QStackedWidget;
 class TThreadCleanCache;
 class TfrmTVGuideCoolHintTeleCasting;
 class IPictureFetcher;
@@ -102,6 +104,10 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void SwitchView(bool navigator);
 
   TTVGuideDisplayStandard* ProgrammeView() const { return FView; }
+  TTVGuideDisplayNavigator* NavigatorView() const { return FNavigatorView; }
+  bool NavigatorShown() const { return FNavigator; }
+  // Shows the active view: the navigator takes the programme view's filter first.
+  void DisplayActiveView();
   TfrmTVGuideCoolHintTeleCasting* Hint() const { return FHint.get(); }
   QMenuBar* MainMenu() const { return FMenuBar; }
   QString CaptionText() const;
@@ -134,6 +140,8 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   std::unique_ptr<TfrmTVGuideCoolHintTeleCasting> FHint;
   std::unique_ptr<TThreadCleanCache> FCleaner;
   TTVGuideDisplayStandard* FView = nullptr;
+  TTVGuideDisplayNavigator* FNavigatorView = nullptr;
+  QStackedWidget* FPages = nullptr;
   QMenuBar* FMenuBar = nullptr;
   QLabel* FCaption = nullptr;
   QLabel* FDateLabel = nullptr;
@@ -168,6 +176,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   bool FUpdating = false;
   bool FRefreshPending = false;
   bool FNavigator = false;
+  bool FHadData = false;  // the shown day had channels at its last refresh
   int FRefreshCount = 0;
   std::vector<std::string> FWithoutData;
 };

@@ -173,6 +173,7 @@ class TTVGuideWindowShellImpl {
   std::unique_ptr<TThreadDownloadFetcher> pictures_;
   std::unique_ptr<TfrmTVGuide> window_;
   std::unique_ptr<TTVGuideHandler> handler_;
+  bool serviceReady_ = false;
 };
 
 TTVGuideWindowShell::TTVGuideWindowShell() : impl_(std::make_unique<TTVGuideWindowShellImpl>()) {}
@@ -181,7 +182,7 @@ TTVGuideWindowShell::~TTVGuideWindowShell() = default;
 void TTVGuideWindowShell::Initialize() {
   TTVGuideHandler& h = *impl_->handler_;
   h.LoadChannelData();
-  impl_->downloads_.Start(h.ChannelData());
+  impl_->serviceReady_ = impl_->downloads_.Start(h.ChannelData());
 }
 
 bool TTVGuideWindowShell::StartLoading(TDateTime now) {
@@ -199,6 +200,12 @@ void TTVGuideWindowShell::ShowGuideWindowForToday() {
   TTVGuideHandler& h = *impl_->handler_;
   const TDateTime today = TTVGuideHandler::TVDay(Now());
   if (h.Pool().HasDay(today) && h.CurrentDate() == today) return;
+  // Without the service configuration nothing can be fetched: the start shows
+  // what is on disk instead of asking questions whose "Ja" can only fail.
+  if (!impl_->serviceReady_) {
+    impl_->dispatcher_.Post([&h, today] { h.ShowDate(today); });
+    return;
+  }
   // From the event loop, so the window is up before any question.
   impl_->dispatcher_.Post([&h] { h.SelectDate(TTVGuideDateControl::Today); });
 }

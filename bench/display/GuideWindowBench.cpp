@@ -51,14 +51,22 @@ std::vector<std::string> Ids() {
 
 void BM_Reference_DisplayWholeDay(benchmark::State& state) {
   App();
-  TDaysChannels days;
-  days.AddDay(std::make_unique<TChannelsList>());
-  for (int i = 0; i < 50; ++i) days.Day(0)->Add(MakeChannel(i));
   TTVGuideDisplayStandard view;
   view.resize(1000, 700);
   for (const auto& id : Ids()) view.Filter().ShownChannels().Add(id);
   TTVGuideParameter parameter;
-  for (auto _ : state) view.ShowDay(&days, parameter, false, kDay);
+  for (auto _ : state) {
+    // A day the view has not seen yet, as the arriving channels are.
+    state.PauseTiming();
+    auto guide = std::make_unique<TTVGuide>("bench", Ids());
+    for (int i = 0; i < 50; ++i) guide->AddLoadedChannel(MakeChannel(i));
+    state.ResumeTiming();
+    view.ShowDay(&guide->Days(), parameter, false, kDay);
+    state.PauseTiming();
+    view.ShowDay(nullptr, parameter, false, kDay);
+    guide.reset();
+    state.ResumeTiming();
+  }
 }
 BENCHMARK(BM_Reference_DisplayWholeDay)->Unit(benchmark::kMillisecond);
 
@@ -68,18 +76,19 @@ void BM_FiftyChannelsArrivingCoalesced(benchmark::State& state) {
   window.resize(1000, 700);
   for (auto _ : state) {
     state.PauseTiming();
-    TTVGuide guide("bench", Ids());
-    window.ShowGuide(guide, kDay);
+    auto guide = std::make_unique<TTVGuide>("bench", Ids());
+    window.ShowGuide(*guide, kDay);
     std::vector<std::unique_ptr<TChannel>> arriving;
     for (int i = 0; i < 50; ++i) arriving.push_back(MakeChannel(i));
     state.ResumeTiming();
     for (int i = 0; i < 50; ++i) {
-      guide.AddLoadedChannel(std::move(arriving[static_cast<size_t>(i)]));
-      window.AddChannel(guide, 0, "ch" + std::to_string(i));
+      guide->AddLoadedChannel(std::move(arriving[static_cast<size_t>(i)]));
+      window.AddChannel(*guide, 0, "ch" + std::to_string(i));
     }
     window.FlushRefresh();  // the one turn of the event loop
     state.PauseTiming();
     window.ClearDisplay();
+    guide.reset();
     state.ResumeTiming();
   }
 }

@@ -22,8 +22,9 @@ QApplication& App() {
   static char name[] = "bench_guidewindow";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: images and fonts held in statics outlive it otherwise.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 const TDateTime kDay = EncodeDate(2026, 12, 14);

@@ -23,8 +23,9 @@ QApplication& App() {
   static char name[] = "test_guidewindow_gui";
   static char* argv[] = {name, nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: images and fonts held in statics outlive it otherwise.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 std::vector<std::string> Ids(int n) {

@@ -57,7 +57,7 @@ TfrmOrvanoCustomBase::TfrmOrvanoCustomBase(QWidget* parent)
   icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   caption_ = new QLabel(this);
   caption_->setObjectName("lblCaption");
-  caption_->setTextFormat(Qt::RichText);
+  caption_->setTextFormat(Qt::PlainText);
   caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
   caption_->setStyleSheet("color: white; font-weight: bold;");
   btnMinimize_ = MakeFrameButton(this, "btnMinimize", TFrameButton::Minimize);

@@ -1,9 +1,8 @@
 #include "FormTVGuideShell.h"
 
-#include "DialogTVGuideChannels.h"
-#include "DialogTVGuidePeriod.h"
+#include "DialogTVGuideProgramDialogs.h"
 #include "FormAbout.h"
-#include "FormMessage.h"
+#include "FormOrvanoTVGuideDownloadManagerProgress.h"
 #include "FormOrvanoTVGuideMain.h"
 #include "FormTVGuide.h"
 #include "IniFileMediaManager.h"
@@ -17,53 +16,6 @@
 #include "ThreadDownload.h"
 
 namespace {
-
-TMsgDlgType DialogType(TTVGuideMessageKind kind) {
-  switch (kind) {
-    case TTVGuideMessageKind::Warning: return TMsgDlgType::mtWarning;
-    case TTVGuideMessageKind::Error: return TMsgDlgType::mtError;
-    case TTVGuideMessageKind::Information: break;
-  }
-  return TMsgDlgType::mtInformation;
-}
-
-// The program's message dialog and "Verfügbare Sender".
-class TWindowDialogs : public ITVGuideHandlerDialogs {
- public:
-  void Message(TTVGuideMessageKind kind, const std::string& text) override {
-    TMessageParams p;
-    p.text = text;
-    p.type = DialogType(kind);
-    MessageDlg(p);
-  }
-  bool Confirm(TTVGuideMessageKind kind, const std::string& text) override {
-    TMessageParams p;
-    p.text = text;
-    p.type = kind == TTVGuideMessageKind::Information ? TMsgDlgType::mtConfirmation : DialogType(kind);
-    p.buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-    return MessageDlg(p).result == mrYes;
-  }
-  bool AskYesNoWithCheck(const std::string& text, bool& checked) override {
-    TMessageParams p;
-    p.text = text;
-    p.type = TMsgDlgType::mtConfirmation;
-    p.captions = {"&Ja", "&Nein"};
-    p.cancelIndex = 1;
-    p.checkCaption = "Dieses Fenster nicht mehr anzeigen";
-    const TMessageResult r = MessageDlg(p);
-    checked = r.checked;
-    return r.result == 0;
-  }
-  bool AskPeriod(int mode, bool& missingOnly, TDateTime& first, TDateTime& last, std::vector<std::string>& channels,
-                 const TTVGuideChannelData& data) override {
-    return AskProgrammePeriod(owner, mode, missingOnly, first, last, channels, data);
-  }
-  QWidget* owner = nullptr;
-  bool ChooseChannels(TTVGuideChannelData& available) override {
-    TfrmTVGuideAvailableChannels dialog(available, owner);
-    return dialog.exec() == QDialog::Accepted;
-  }
-};
 
 // The links menu and the picture server of the service configuration.
 void ReadServiceConfiguration(TTVGuideWindowHooks& hooks) {
@@ -82,9 +34,9 @@ void ReadServiceConfiguration(TTVGuideWindowHooks& hooks) {
 class TTVGuideWindowShellImpl {
  public:
   TTVGuideWindowShellImpl()
-      : downloads_(dispatcher_, [this](const std::string& text) {
-          dialogs_.Message(TTVGuideMessageKind::Error, text);
-        }) {
+      : downloads_(
+            dispatcher_, [this](const std::string& text) { dialogs_.Message(TTVGuideMessageKind::Error, text); },
+            &progress_) {
     TOrvanoTVGuideApplication& app = OrvanoTVGuideApplication();
     TTVGuideWindowHooks hooks;
     hooks.SelectDate = [this](TTVGuideDateControl c) { handler_->SelectDate(c); };
@@ -130,7 +82,7 @@ class TTVGuideWindowShellImpl {
     };
     hooks.Version = app.GetVersionText();
     window_ = std::make_unique<TfrmTVGuide>(std::move(hooks));
-    dialogs_.owner = window_.get();
+    dialogs_.SetOwner(window_.get());
 
     TTVGuideHandlerEnvironment env;
     env.view = window_.get();
@@ -163,12 +115,14 @@ class TTVGuideWindowShellImpl {
   ~TTVGuideWindowShellImpl() {
     // Workers first (the pool's, then the manager's), then days, then the window.
     handler_.reset();
+    progress_.SetManager(nullptr);
     downloads_.Stop();
     window_.reset();
   }
 
   TQtMainThreadDispatcher dispatcher_;
-  TWindowDialogs dialogs_;
+  TTVGuideProgramDialogs dialogs_;
+  TfrmOrvanoTVGuideDownloadManagerProgress progress_;
   TTVGuideHandlerManagerDownloads downloads_;
   std::unique_ptr<TThreadDownloadFetcher> pictures_;
   std::unique_ptr<TfrmTVGuide> window_;
@@ -183,6 +137,7 @@ void TTVGuideWindowShell::Initialize() {
   TTVGuideHandler& h = *impl_->handler_;
   h.LoadChannelData();
   impl_->serviceReady_ = impl_->downloads_.Start(h.ChannelData());
+  impl_->progress_.SetManager(impl_->downloads_.Manager());
 }
 
 bool TTVGuideWindowShell::StartLoading(TDateTime now) {

@@ -8,12 +8,6 @@ namespace {
 
 std::string MonthName(TDateTime date) { return FormatDateTimeFS("MMMM", date, UserFormatSettings()); }
 
-// Monday of the week that holds the date.
-TDateTime MondayOf(TDateTime date) {
-  const int dow = DayOfWeek(date);  // 1 Sunday .. 7 Saturday
-  return DateOf(date) - ((dow + 5) % 7);
-}
-
 }  // namespace
 
 std::string WeekCaptionText(TDateTime date) {

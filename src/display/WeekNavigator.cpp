@@ -7,26 +7,9 @@
 
 namespace {
 
-// Until the shared core carries the German names.
-constexpr const char* kWeekdays[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
-constexpr const char* kMonths[] = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
-                                   "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-
-std::string Long(TDateTime d) { return GermanLongDate(d); }
+std::string Long(TDateTime d) { return FormatLongDate(d); }
 
 }  // namespace
-
-std::string GermanLongDate(TDateTime date) {
-  const TDateParts p = DecodeDate(date);
-  return std::string(kWeekdays[DayOfWeek(date) - 1]) + ", " + std::to_string(p.day) + ". " + kMonths[p.month - 1] +
-         " " + std::to_string(p.year);
-}
-
-TDateTime MondayOf(TDateTime date) {
-  const TDateTime d = DateOf(date);
-  // DayOfWeek: 1 Sunday, 2 Monday ... 7 Saturday.
-  return d - ((DayOfWeek(d) + 5) % 7);
-}
 
 int TNavButton::ImageIndex() const {
   const int hover = State & kNavHover ? 1 : 0;

@@ -15,11 +15,6 @@ inline constexpr uint8_t kNavHover = 1, kNavToday = 2, kNavSelected = 4;
 inline constexpr int kNavButtonCount = 9;
 inline constexpr int kNavButtonWidth = 33, kNavButtonHeight = 28;
 
-// "Montag, 14. Dezember 2026".
-std::string GermanLongDate(TDateTime date);
-// Monday of the week holding `date` (found with DayOfWeek, 1 = Sunday).
-TDateTime MondayOf(TDateTime date);
-
 struct TNavButton {
   int Tag = 0;  // 0 previous, 1..7 Monday..Sunday, 8 next
   uint8_t State = 0;

@@ -5,12 +5,6 @@
 #include "Format.h"
 #include "IniFileMediaManager.h"
 
-TDateTime MondayOf(TDateTime day) {
-  const TDateTime d = DateOf(day);
-  // DayOfWeek: 1 Sunday ... 7 Saturday.
-  return d - ((DayOfWeek(d) + 5) % 7);
-}
-
 TDateTime SundayOf(TDateTime day) { return MondayOf(day) + 6; }
 
 std::string UpdatePeriodText(int index, TDateTime day) {

@@ -13,7 +13,6 @@ enum class TUpdatePeriodMode { NoData = 0, Update = 1, MissingChannels = 2 };
 
 inline constexpr int kUpdatePeriodCount = 5;
 
-TDateTime MondayOf(TDateTime day);
 TDateTime SundayOf(TDateTime day);
 // The text of period `index` (0 to 4) for the date; dates as dd.mm.yyyy.
 std::string UpdatePeriodText(int index, TDateTime day);

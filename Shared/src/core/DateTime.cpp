@@ -130,6 +130,11 @@ int DayOfWeek(TDateTime dt) {
   return r + 1;
 }
 
+TDateTime MondayOf(TDateTime dt) {
+  const TDateTime d = DateOf(dt);
+  return d - ((DayOfWeek(d) + 5) % 7);
+}
+
 TDateTime DateOf(TDateTime dt) {
   const int64_t total = DateTimeToMSecs(dt);
   int64_t days = total / kMsDay;

@@ -35,6 +35,8 @@ void DecodeDateTime(TDateTime dt, TDateParts& date, TTimeParts& time);
 TDateParts DecodeDate(TDateTime dt);
 TTimeParts DecodeTime(TDateTime dt);
 int DayOfWeek(TDateTime dt);  // 1 = Sunday ... 7 = Saturday
+// Monday of the week that holds the date (weeks begin on Monday).
+TDateTime MondayOf(TDateTime dt);
 
 TDateTime DateOf(TDateTime dt);  // the whole day (after millisecond rounding)
 TDateTime TimeOf(TDateTime dt);

@@ -36,7 +36,7 @@ TEST(WeekNavigatorDates, MondayAndLongDate) {
   EXPECT_EQ(FormatDate(MondayOf(EncodeDate(2026, 12, 20))), "14.12.2026");  // Sunday
   EXPECT_EQ(FormatDate(MondayOf(EncodeDate(2026, 12, 14) + 0.9)), "14.12.2026");
   EXPECT_EQ(FormatDate(MondayOf(EncodeDate(2027, 1, 1))), "28.12.2026");
-  EXPECT_EQ(GermanLongDate(EncodeDate(2026, 3, 1)), "Sonntag, 1. März 2026");
+  EXPECT_EQ(FormatLongDate(EncodeDate(2026, 3, 1)), "Sonntag, 1. März 2026");
 }
 
 TEST_F(WeekFixture, ClickTargetsPerStyle) {

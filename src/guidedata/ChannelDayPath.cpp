@@ -1,5 +1,7 @@
 #include "ChannelDayPath.h"
 
+#include "StrUtils.h"
+
 namespace {
 
 bool IsPlainName(std::string_view s) {
@@ -47,5 +49,12 @@ std::string ChannelDayServerName(TDateTime day, std::string_view channelID, std:
   out += '.';
   out += channelID;
   out += extension;
+  return out;
+}
+
+std::string ChannelDayURL(std::string_view baseAddress, TDateTime day, std::string_view channelID,
+                          std::string_view extension) {
+  std::string out(baseAddress);
+  out += PercentEncode(ChannelDayServerName(day, channelID, extension));
   return out;
 }

@@ -31,3 +31,8 @@ std::string ChannelDayFilePath(std::string_view dataFolder, TDateTime day, std::
 // "DD.MM.YYYY.<ID><extension>", appended to the server's base address. Throws
 // EChannelIDError like ChannelDayFilePath.
 std::string ChannelDayServerName(TDateTime day, std::string_view channelID, std::string_view extension);
+// The base address followed by the server name with every byte outside
+// A-Z a-z 0-9 "-" "." "_" "~" percent-encoded, so a blank, "#", "?" or "%" in an
+// identifier still names that file. Throws EChannelIDError like ChannelDayFilePath.
+std::string ChannelDayURL(std::string_view baseAddress, TDateTime day, std::string_view channelID,
+                          std::string_view extension);

@@ -3,41 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-int THashedStringListWithOutSorting::Add(std::string_view s) {
-  if (FDuplicates != TDuplicates::dupAccept) {
-    if (IndexOf(s) >= 0) {
-      if (FDuplicates == TDuplicates::dupError)
-        throw EStringListError("In der Stringliste sind Duplikate nicht erlaubt");
-      return Count();
-    }
-  }
-  FItems.emplace_back(s);
-  const int index = Count() - 1;
-  FIndex.try_emplace(FItems.back(), index);
-  return index;
-}
-
-int THashedStringListWithOutSorting::IndexOf(std::string_view s) const {
-  const auto it = FIndex.find(std::string(s));
-  return it == FIndex.end() ? -1 : it->second;
-}
-
-void THashedStringListWithOutSorting::Delete(int index) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("THashedStringListWithOutSorting.Delete: Index out of range");
-  FItems.erase(FItems.begin() + index);
-  Rehash();
-}
-
-void THashedStringListWithOutSorting::Clear() {
-  FItems.clear();
-  FIndex.clear();
-}
-
-void THashedStringListWithOutSorting::Rehash() {
-  FIndex.clear();
-  for (int i = 0; i < Count(); ++i) FIndex.try_emplace(FItems[static_cast<size_t>(i)], i);
-}
-
 // ---- TTVGuideValueAtDate
 
 TTVGuideValueAtDate::TTVGuideValueAtDate(TDuplicates duplicates) : FDuplicates(duplicates) {}

@@ -8,40 +8,8 @@
 #include <vector>
 
 #include "DateTime.h"
+#include "HashedStringList.h"
 #include "IntegerList.h"
-
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
-
-class EStringListError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Strings in insertion order with hashed look-up (exact letters); never sorts.
-class THashedStringListWithOutSorting {
- public:
-  explicit THashedStringListWithOutSorting(TDuplicates duplicates = TDuplicates::dupIgnore)
-      : FDuplicates(duplicates) {}
-
-  // The index of the new entry; with dupIgnore an existing string adds nothing
-  // and the count is returned. dupError raises EStringListError.
-  int Add(std::string_view s);
-  int IndexOf(std::string_view s) const;
-  bool Contains(std::string_view s) const { return IndexOf(s) >= 0; }
-  void Delete(int index);
-  void Clear();
-  int Count() const { return static_cast<int>(FItems.size()); }
-  const std::string& operator[](int index) const { return FItems.at(static_cast<size_t>(index)); }
-  const std::vector<std::string>& Strings() const { return FItems; }
-  TDuplicates Duplicates() const { return FDuplicates; }
-
- private:
-  void Rehash();
-  TDuplicates FDuplicates;
-  std::vector<std::string> FItems;
-  // First index of each string.
-  std::unordered_map<std::string, int> FIndex;
-};
 
 class TTVGuideValueAtDate {
  public:
@@ -101,6 +69,12 @@ class TTVGuideValueAtDateSync : public TTVGuideValueAtDate {
   std::vector<std::string> ValuesFor(TDateTime day) override;
   void Add(std::string_view value, TDateTime day) override;
   void AddStrings(const std::vector<std::string>& values, TDateTime day) override;
+
+  // The lock every operation above takes, held across several of them (it is
+  // re-entrant). Where two sets nest, the caller writes down the order.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> ScopedLock() { return std::unique_lock(FLock); }
+  void Lock() { FLock.lock(); }
+  void Unlock() { FLock.unlock(); }
 
  protected:
   std::unique_ptr<TTVGuideValueAtDate> MakeEmpty() const override;

@@ -57,7 +57,7 @@ TfrmOrvanoCustomBase::TfrmOrvanoCustomBase(QWidget* parent)
   icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   caption_ = new QLabel(this);
   caption_->setObjectName("lblCaption");
-  caption_->setTextFormat(Qt::RichText);
+  caption_->setTextFormat(Qt::PlainText);
   caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
   caption_->setStyleSheet("color: white; font-weight: bold;");
   btnMinimize_ = MakeFrameButton(this, "btnMinimize", TFrameButton::Minimize);
@@ -114,7 +114,11 @@ void TfrmOrvanoCustomBase::UpdateButtons() {
   if (Resizable() && screen() != nullptr) setMaximumHeight(screen()->geometry().height() - 1);
 }
 
-void TfrmOrvanoCustomBase::UpdateCaption() { caption_->setText(windowTitle()); }
+void TfrmOrvanoCustomBase::UpdateCaption() {
+  // Captions often carry data (a telecast's title): never rich text.
+  caption_->setTextFormat(Qt::PlainText);
+  caption_->setText(windowTitle());
+}
 
 void TfrmOrvanoCustomBase::MinimizeRequested() { showMinimized(); }
 

@@ -6,12 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "StartupProgress.h"
+
 class QEventLoop;
 class QLabel;
 class QTimer;
-
-// Reports the total and done units of a longer job to the splash bar.
-using TProgressPoll = std::function<void(void* context, int32_t& total, int32_t& done)>;
 
 class TfrmSplash : public QWidget {
   Q_OBJECT

@@ -94,7 +94,13 @@ void TOrvanoTVGuideApplication::RunStartup(TfrmSplash& splash) {
   QCoreApplication::processEvents();
   SetProgressCallback([&splash](const std::string& text, int32_t percent, bool close, TProgressPoll poll,
                                 void* context) { splash.Progress(text, percent, close, std::move(poll), context); });
-  QGuiApplication::setApplicationDisplayName("Quovix");
+  // No display name: Qt would append it to every window title.
+  SetBrowserErrorPresenter([](const std::string& message) {
+    TMessageParams p;
+    p.text = message;
+    p.type = TMsgDlgType::mtError;
+    MessageDlg(p);
+  });
   mainWindow_ = std::make_unique<TfrmOrvanoTVGuideMain>(*this);
   if (IsDebugMode()) {
     logWindow_ = std::make_unique<TfrmLog>();
@@ -157,7 +163,11 @@ void TOrvanoTVGuideApplication::FinishStart() {
     mainWindow_->LeaveTray();
   }
   if (guideHandler_) {
-    if (guideHandler_->IsGuideStoreUsable()) guideHandler_->ShowGuideWindowForToday();
+    // An unusable guide store still leaves the (empty) guide window to reach.
+    if (guideHandler_->IsGuideStoreUsable())
+      guideHandler_->ShowGuideWindowForToday();
+    else
+      guideHandler_->ShowGuideWindow();
   } else {
     Interim().BringToFront();
   }

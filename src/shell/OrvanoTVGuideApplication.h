@@ -14,6 +14,7 @@
 #include "Format.h"
 #include "FormOrvanoTVGuideSplash.h"
 #include "Logging.h"
+#include "StartupProgress.h"
 #include "ShellSubsystems.h"
 #include "ThreadLogger.h"
 
@@ -43,8 +44,7 @@ class TOrvanoTVGuideApplication : public QObject {
   Q_OBJECT
 
  public:
-  using TProgressCallback =
-      std::function<void(const std::string& text, int32_t percent, bool close, TProgressPoll poll, void* context)>;
+  using TProgressCallback = TStartupProgressCallback;
 
   // Creating a second one is an assertion failure. An empty file name means the
   // settings file beside the program.
@@ -84,6 +84,8 @@ class TOrvanoTVGuideApplication : public QObject {
   void CheckForUpdates();
   void ExitFromTray();
   void GoToTelecast(const std::string& text, TDateTime date, TDateTime start);
+  // Null while the reminders do not exist in this build.
+  IReminderManager* ReminderManager() const { return reminderManager_.get(); }
   bool CanShowShopping() const { return shopping_ != nullptr; }
   void ShowShopping();
   // Help command 1 shows the help file; true when it was started.

@@ -10,6 +10,7 @@
 
 #include "CmdParams.h"
 #include "ExactTimeService.h"
+#include "DisplayFonts.h"
 #include "FormMessage.h"
 #include "InstanceMessage.h"
 #include "MemoryMappedFile.h"
@@ -95,6 +96,7 @@ int QuovixProgramMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Quovix");
     QApplication::setWindowIcon(AppIcon());
+    RegisterDisplayFonts();
     TQtMainThreadDispatcher dispatcher;
     TExactTimeService exactTime(dispatcher);
     InstallExactTimeService(ShellSubsystems(), exactTime);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DateTime.h"
 
@@ -33,9 +34,29 @@ class ITVGuideHandler {
   virtual void GoToTelecast(const std::string& text, TDateTime date, TDateTime start) = 0;
 };
 
+class TTeleCasting;
+class TOrvanoReminderNote;
+
+// The reminders: the views' marks and "An Sendung erinnern...", the favourites'
+// reminders, the reminders window.
 class IReminderManager {
  public:
   virtual ~IReminderManager() = default;
+  virtual bool HasReminder(const std::string& aid, const std::string& channelId, TDateTime start) = 0;
+  // -1 when the telecast has none.
+  virtual int32_t IdOfTelecast(const std::string& aid, const std::string& channelId, TDateTime start) = 0;
+  // The set-up dialog on a copy of the telecast; true when confirmed.
+  virtual bool SetUpReminder(const TTeleCasting& telecast, TDateTime day) = 0;
+  virtual bool SetUpReminders(const std::vector<const TTeleCasting*>& telecasts,
+                              const std::vector<TDateTime>& days) = 0;
+  // Takes the reminder; none (and the reminder freed) when its outside
+  // registration failed.
+  virtual TOrvanoReminderNote* Add(std::unique_ptr<TOrvanoReminderNote> note, bool silent) = 0;
+  virtual void DeleteByIds(const std::vector<int32_t>& ids) = 0;
+  // The reminders window "Erinnerungen".
+  virtual void ShowWindow() = 0;
+  // Grows with every change of the list, so views know when marks may differ.
+  virtual uint64_t ChangeCount() const = 0;
 };
 
 class IAutoUpdate {

@@ -119,8 +119,8 @@ int TDataServer::Resolve(const std::string& path, std::string& file) const {
   if (path.empty() || path.front() != '/') return 400;
   for (const char c : path) {
     const auto b = static_cast<unsigned char>(c);
-    // "%" is left only by double encoding; no served name holds one.
-    if (c == '%' || c == '\\' || b < 0x20 || b == 0x7F) return 403;
+    // The path arrives decoded once; a "%" left in it is part of the name.
+    if (c == '\\' || b < 0x20 || b == 0x7F) return 403;
   }
   std::string candidate = FRoot;
   for (const std::string& segment : SplitString(path, '/')) {

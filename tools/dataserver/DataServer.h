@@ -1,7 +1,7 @@
 #pragma once
 // Serves a data folder over HTTP on a loopback address: GET and HEAD of
-// regular files below the root, nothing else. A path that would leave the
-// root (a ".." segment, "%" left after decoding, a symbolic link pointing
+// regular files below the root, nothing else. The path is decoded once. A
+// path that would leave the root (a ".." segment, a symbolic link pointing
 // out) is refused with 403, hidden names too; a missing file is 404.
 #include <atomic>
 #include <condition_variable>

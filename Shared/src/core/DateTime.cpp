@@ -130,6 +130,11 @@ int DayOfWeek(TDateTime dt) {
   return r + 1;
 }
 
+TDateTime MondayOf(TDateTime dt) {
+  const TDateTime d = DateOf(dt);
+  return d - ((DayOfWeek(d) + 5) % 7);
+}
+
 TDateTime DateOf(TDateTime dt) {
   const int64_t total = DateTimeToMSecs(dt);
   int64_t days = total / kMsDay;
@@ -179,6 +184,25 @@ TDateTime Now() {
 
 TDateTime Today() { return DateOf(Now()); }
 
+namespace {
+const char* const kLongDayNames[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+const char* const kShortDayNames[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+const char* const kLongMonthNames[] = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
+                                       "Juli",   "August",  "September",      "Oktober", "November", "Dezember"};
+const char* const kShortMonthNames[] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
+                                        "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+const char* Pick(const char* const* names, int count, int index) {
+  return index >= 1 && index <= count ? names[index - 1] : "";
+}
+}  // namespace
+
+const char* GermanLongDayName(int dayOfWeek) { return Pick(kLongDayNames, 7, dayOfWeek); }
+const char* GermanShortDayName(int dayOfWeek) { return Pick(kShortDayNames, 7, dayOfWeek); }
+const char* GermanLongMonthName(int month) { return Pick(kLongMonthNames, 12, month); }
+const char* GermanShortMonthName(int month) { return Pick(kShortMonthNames, 12, month); }
+
+std::string FormatLongDate(TDateTime dt) { return FormatDateTime("dddd, d. mmmm yyyy", dt); }
+
 std::string FormatDateTime(std::string_view p, TDateTime dt) {
   TDateParts d;
   TTimeParts t;
@@ -203,8 +227,18 @@ std::string FormatDateTime(std::string_view p, TDateTime dt) {
     const char lc = static_cast<char>(c | 0x20);
     size_t n = 0;
     switch (lc) {
-      case 'd': n = run('d'); n >= 2 ? Put2(out, d.day) : PutN(out, d.day, 1); break;
-      case 'm': n = run('m'); n >= 2 ? Put2(out, d.month) : PutN(out, d.month, 1); break;
+      case 'd':
+        n = run('d');
+        if (n >= 4) out += GermanLongDayName(DayOfWeek(dt));
+        else if (n == 3) out += GermanShortDayName(DayOfWeek(dt));
+        else n >= 2 ? Put2(out, d.day) : PutN(out, d.day, 1);
+        break;
+      case 'm':
+        n = run('m');
+        if (n >= 4) out += GermanLongMonthName(d.month);
+        else if (n == 3) out += GermanShortMonthName(d.month);
+        else n >= 2 ? Put2(out, d.month) : PutN(out, d.month, 1);
+        break;
       case 'y': n = run('y'); n >= 3 ? PutN(out, d.year, 4) : Put2(out, d.year % 100); break;
       case 'h': n = run('h'); n >= 2 ? Put2(out, t.hour) : PutN(out, t.hour, 1); break;
       case 'n': n = run('n'); n >= 2 ? Put2(out, t.minute) : PutN(out, t.minute, 1); break;

@@ -35,6 +35,8 @@ void DecodeDateTime(TDateTime dt, TDateParts& date, TTimeParts& time);
 TDateParts DecodeDate(TDateTime dt);
 TTimeParts DecodeTime(TDateTime dt);
 int DayOfWeek(TDateTime dt);  // 1 = Sunday ... 7 = Saturday
+// Monday of the week that holds the date (weeks begin on Monday).
+TDateTime MondayOf(TDateTime dt);
 
 TDateTime DateOf(TDateTime dt);  // the whole day (after millisecond rounding)
 TDateTime TimeOf(TDateTime dt);
@@ -61,9 +63,19 @@ std::string FormatTimeSeconds(TDateTime dt);   // hh:nn:ss
 std::string FormatDateTimeShort(TDateTime dt); // dd.mm.yyyy hh:nn
 std::string FormatLogStamp(TDateTime dt);      // dd.mm.yyyy hh:nn:ss:zzz
 std::string FormatDayFolder(TDateTime dt);     // ddmmyyyy
-// Pattern letters: d dd m mm yy yyyy h hh n nn s ss z zzz, text in double or single
-// quotes taken literally; other characters copied.
+// Pattern letters: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz (ddd,
+// dddd, mmm, mmmm: the German names below), text in double or single quotes
+// taken literally; other characters copied.
 std::string FormatDateTime(std::string_view pattern, TDateTime dt);
+
+// "dddd, d. mmmm yyyy", e.g. "Montag, 4. März 2024".
+std::string FormatLongDate(TDateTime dt);
+// Fixed German names, never the process locale: day of week 1 = Sonntag ...
+// 7 = Samstag, month 1 = Januar; "" outside the range.
+const char* GermanLongDayName(int dayOfWeek);
+const char* GermanShortDayName(int dayOfWeek);
+const char* GermanLongMonthName(int month);
+const char* GermanShortMonthName(int month);
 
 // dd.mm.yyyy (day and month may have one digit); std::nullopt when invalid.
 std::optional<TDateTime> ParseDate(std::string_view text);

@@ -37,7 +37,7 @@ void WriteFileAtomic(const std::string& path, std::string_view data, const TWrit
   };
   if (::fchmod(fd, options.mode) != 0) fail("Rechte können nicht gesetzt werden", errno);
   if (const int err = WriteAllToFd(fd, data)) fail("Datei kann nicht geschrieben werden", err);
-  if (::fsync(fd) != 0) fail("Datei kann nicht geschrieben werden", errno);
+  if (options.sync && ::fsync(fd) != 0) fail("Datei kann nicht geschrieben werden", errno);
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmpl.c_str());

@@ -18,6 +18,9 @@ struct TWriteOptions {
   mode_t mode = 0644;
   // Create missing parent folders.
   bool createFolders = false;
+  // Flush to the disk before the rename. Files that are checked when read (a
+  // torn one fails its digest and counts as missing) may skip it.
+  bool sync = true;
 };
 
 // Throws EFileError; on failure the target is unchanged and no temporary remains.

@@ -49,6 +49,9 @@ size_t FindText(std::string_view s, std::string_view needle, size_t from = 0);
 std::vector<std::string> SplitString(std::string_view s, char sep);
 std::string JoinStrings(const std::vector<std::string>& items, std::string_view sep);
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+// Every byte outside A-Z a-z 0-9 "-" "." "_" "~" as %XX (upper-case hex): one
+// path segment of a URL.
+std::string PercentEncode(std::string_view s);
 // Splits at CR LF, LF or CR.
 std::vector<std::string> SplitLines(std::string_view s);
 // Whole file name helpers on "/" paths.

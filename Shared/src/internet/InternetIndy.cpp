@@ -252,6 +252,19 @@ size_t TInternetIndy::WriteCallback(char* data, size_t size, size_t count, void*
 
 int TInternetIndy::ProgressCallback(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<TTransfer*>(user);
+  // Asked here too, so a transfer that waits for its first byte can be cancelled.
+  try {
+    if (t->self->OnWork && !t->self->OnWork(t->received, t->expected)) {
+      t->canceled = true;
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    t->callbackError = e.what();
+    return 1;
+  } catch (...) {
+    t->callbackError = "Unknown error in the progress handler";
+    return 1;
+  }
   const int timeout = t->self->ReadTimeout;
   const auto now = TClock::now();
   const curl_off_t bytes = dlnow + ulnow;
@@ -263,6 +276,9 @@ int TInternetIndy::ProgressCallback(void* user, curl_off_t, curl_off_t dlnow, cu
   if (timeout <= 0) return 0;
   curl_off_t connected = 0;
   curl_easy_getinfo(t->http, CURLINFO_CONNECT_TIME_T, &connected);
+  // A kept-alive connection reports no connect time; its request is out once
+  // the pre-transfer time is set.
+  if (connected == 0) curl_easy_getinfo(t->http, CURLINFO_PRETRANSFER_TIME_T, &connected);
   if (connected == 0) {
     // Still connecting: the connect time-out governs.
     t->lastMove = now;

@@ -42,7 +42,8 @@ class TInternetIndy {
   int ConnectTimeout = 20000;
   // Larger bodies end the transfer.
   int64_t MaxSize = int64_t(256) << 20;
-  // Called with bytes so far and expected (-1 unknown); false cancels the transfer.
+  // Called with bytes so far and expected (-1 unknown), also while no byte
+  // moves; false cancels the transfer. Runs on the transferring thread.
   std::function<bool(int64_t done, int64_t total)> OnWork;
   // Status of the last response (0: none), and whether OnWork cancelled it.
   long LastStatus() const { return lastStatus_; }

@@ -8,13 +8,6 @@
 
 namespace {
 
-const char* const kLongDayNames[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
-const char* const kShortDayNames[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-const char* const kLongMonthNames[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                                       "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-const char* const kShortMonthNames[] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
-                                        "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-
 void AppendNumber(std::string& out, int value, int digits) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%0*d", digits, value);
@@ -72,8 +65,8 @@ std::string FormatDateTimeFS(std::string_view pattern, TDateTime dt, const TForm
     while (i + run < pattern.size() && AsciiLower(pattern[i + run]) == AsciiLower(c)) ++run;
     switch (AsciiLower(c)) {
       case 'd':
-        if (run >= 4) out += kLongDayNames[DayOfWeek(dt) - 1];
-        else if (run == 3) out += kShortDayNames[DayOfWeek(dt) - 1];
+        if (run >= 4) out += GermanLongDayName(DayOfWeek(dt));
+        else if (run == 3) out += GermanShortDayName(DayOfWeek(dt));
         else AppendNumber(out, d.day, static_cast<int>(run));
         afterHour = false;
         break;
@@ -81,9 +74,9 @@ std::string FormatDateTimeFS(std::string_view pattern, TDateTime dt, const TForm
         if (afterHour && run <= 2) {
           AppendNumber(out, t.minute, static_cast<int>(run));
         } else if (run >= 4) {
-          out += kLongMonthNames[d.month - 1];
+          out += GermanLongMonthName(d.month);
         } else if (run == 3) {
-          out += kShortMonthNames[d.month - 1];
+          out += GermanShortMonthName(d.month);
         } else {
           AppendNumber(out, d.month, static_cast<int>(run));
         }

@@ -75,3 +75,18 @@ TEST(DateTime, UnixConversionIsLocalTime) {
   unsetenv("TZ");
   tzset();
 }
+
+TEST(DateTimeGermanNames, LongDatesUseFixedGermanNamesWhateverTheLocale) {
+  const struct {
+    TDateTime date;
+    const char* text;
+  } cases[] = {
+      {EncodeDate(2024, 3, 4), "Montag, 4. M\xC3\xA4rz 2024"},
+      {EncodeDate(2026, 12, 13), "Sonntag, 13. Dezember 2026"},
+      {EncodeDate(2025, 1, 11), "Samstag, 11. Januar 2025"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatLongDate(c.date), c.text);
+  EXPECT_EQ(FormatDateTime("ddd dd.mmm", EncodeDate(2025, 3, 10)), "Mo 10.Mrz");
+  EXPECT_STREQ(GermanLongMonthName(13), "");
+  EXPECT_STREQ(GermanShortDayName(0), "");
+}

@@ -52,7 +52,7 @@ TEST_F(ServerTest, ServesFilesBelowTheRootAndNothingElse) {
       {"/../etc/passwd", 403},
       {"/programme/../../etc/passwd", 403},
       {"/%2e%2e/%2e%2e/etc/passwd", 403},
-      {"/%252e%252e/etc/passwd", 403},
+      {"/%252e%252e/etc/passwd", 404},  // decoded once: a literal name
       {"/programme/..%2f..%2fetc/passwd", 403},
       {"/programme/link.dat", 403},
       {"/.hidden", 403},

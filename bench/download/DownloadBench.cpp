@@ -1,0 +1,129 @@
+// 40 channels x 7 days queued until the manager is idle (fetch, verify,
+// store), beside the reference measured in the same run: plain libcurl
+// fetching the same URLs over as many keep-alive handles, plus the raw
+// decrypt + digest + inflate of the same bytes.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "ChannelDayPath.h"
+#include "DataFolder.h"
+#include "DataServer.h"
+#include "Generator.h"
+#include "KryptUtils.h"
+#include "MainThread.h"
+#include "TVGuideChannelData.h"
+#include "TVGuideDownloadManager.h"
+
+namespace {
+
+const TDateTime kToday = EncodeDate(2025, 3, 10);
+constexpr int kChannels = 40;
+constexpr int kDays = 7;
+constexpr int kThreads = 3;
+
+struct TServed {
+  std::string base;
+  std::unique_ptr<TDataServer> server;
+  std::vector<std::string> channels;
+  std::vector<std::string> urls;
+  TServed() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dl-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    base = pattern;
+    TGeneratorOptions g;
+    g.channels = kChannels;
+    g.daysBefore = 0;
+    g.daysAfter = kDays;  // the generator leaves one gap; one day more keeps 280 files in the week
+    g.seed = 1;
+    g.today = kToday;
+    const TListing listing = GenerateListing(g);
+    WriteDataFolder(listing, base + "/data", {});
+    TDataServerOptions o;
+    o.root = base + "/data";
+    server = std::make_unique<TDataServer>(o);
+    server->Start();
+    for (const auto& ch : listing.channels) channels.push_back(ch.id);
+    for (int d = 0; d < kDays; ++d)
+      for (const auto& ch : channels)
+        if (listing.FindDay(ch, kToday + d)) urls.push_back(ChannelDayURL(Programs(), kToday + d, ch, ".dat"));
+  }
+  ~TServed() {
+    server->Stop();
+    std::filesystem::remove_all(base);
+  }
+  std::string Programs() const { return server->Url() + "programme/"; }
+};
+
+TServed& Served() {
+  static TServed served;
+  return served;
+}
+
+size_t Collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+void BM_ManagerFetchVerifyStore40x7(benchmark::State& state) {
+  TServed& s = Served();
+  TTVGuideChannelData channels;
+  TRecTVGuideChannelCategory* c = channels.Root().Add();
+  c->ID = 1;
+  for (const auto& id : s.channels) c->channels.Add()->ID = id;
+  TTVGuideDownloadSettings settings;
+  settings.DataFolder = s.base + "/tvdata";
+  settings.BaseAddress = s.Programs();
+  settings.PassPhrase = std::string(kDefaultChannelPassPhrase);
+  settings.ThreadCount = kThreads;
+  TQueuedDispatcher dispatcher;
+  TTVGuideDownloadManager manager(dispatcher, channels, settings, nullptr);
+  size_t files = 0;
+  for (auto _ : state) {
+    manager.QueueAll(kDays, false, kToday);
+    manager.WaitUntilIdle();
+    dispatcher.Drain();
+    files += s.urls.size();
+  }
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+}
+
+// Reference: the same URLs with libcurl alone, kept-alive handles on as many
+// threads, each body then decrypted, checked and inflated in memory.
+void BM_CurlFetchAndDecryptSameFiles(benchmark::State& state) {
+  TServed& s = Served();
+  size_t files = 0;
+  for (auto _ : state) {
+    std::atomic<size_t> ok{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        CURL* h = curl_easy_init();
+        std::string body;
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        for (size_t i = static_cast<size_t>(t); i < s.urls.size(); i += kThreads) {
+          body.clear();
+          curl_easy_setopt(h, CURLOPT_URL, s.urls[i].c_str());
+          if (curl_easy_perform(h) != CURLE_OK) continue;
+          TKryptCompressionUtils::DecryptAndDecompress(body, kDefaultChannelPassPhrase);
+          ++ok;
+        }
+        curl_easy_cleanup(h);
+      });
+    for (auto& t : threads) t.join();
+    if (ok != s.urls.size()) state.SkipWithError("a download failed");
+    files += ok;
+  }
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ManagerFetchVerifyStore40x7)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_CurlFetchAndDecryptSameFiles)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();

@@ -1,0 +1,138 @@
+// A warm day: 50 channel files on disk loaded through the guide pool
+// (RequestDate until OnGuideComplete, merged on this thread), beside the same
+// 50 files decoded by the same number of plain threads with the channel
+// reader. Also: the time to the first completed category, and how often the
+// idle workers woke without work.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "ChannelDayPath.h"
+#include "FileUtils.h"
+#include "MainThread.h"
+#include "TVGuidePool.h"
+#include "TeleCastFiles.h"
+
+namespace {
+
+constexpr int kChannels = 50;
+constexpr int kTelecasts = 40;
+constexpr int kThreads = 3;
+constexpr const char* kPass = "{Bench-Passphrase}";
+const TDateTime kDay = EncodeDate(2026, 12, 3);
+using TClock = std::chrono::steady_clock;
+
+struct TDay {
+  std::string folder;
+  std::vector<std::string> ids, paths;
+  TTVGuideChannelData channels;
+  TDay() {
+    folder = (std::filesystem::temp_directory_path() / ("quovix-bench-pool-" + std::to_string(getpid()))).string();
+    std::mt19937 rng(4711);
+    for (int cat = 0; cat < 5; ++cat) {
+      auto c = std::make_unique<TRecTVGuideChannelCategory>();
+      c->ID = cat + 1;
+      c->NAME = "Kategorie " + std::to_string(cat + 1);
+      for (int k = 0; k < kChannels / 5; ++k) {
+        const std::string id = "Sender" + std::to_string(cat * 10 + k);
+        auto r = std::make_unique<TRecTVGuideChannel>();
+        r->ID = id;
+        r->NAME = id;
+        c->channels.Add(std::move(r));
+        TTeleCastingList list;
+        TDateTime start = kDay + kTVDayStart;
+        for (int i = 0; i < kTelecasts; ++i) {
+          auto t = std::make_unique<TTeleCasting>();
+          const int minutes = 15 + static_cast<int>(rng() % 100);
+          t->SetAid(std::to_string(1000000 + cat * 1000 + k * 100 + i));
+          t->SetSender(id);
+          t->SetZeit(start);
+          t->SetEndZeit(start + minutes * kOneMinute);
+          t->SetDauerMin(minutes);
+          t->SetTitel("Sendung über Brücken und Straßen " + std::to_string(rng() % 1000));
+          t->SetArchivText(std::string(300 + rng() % 500, 'x'));
+          list.Add(std::move(t));
+          start += minutes * kOneMinute;
+        }
+        const std::string path = ChannelDayFilePath(folder, kDay, id, ".dat");
+        WriteChannelFile(path, list, kDay, id, kPass);
+        ids.push_back(id);
+        paths.push_back(path);
+      }
+      channels.Root().Add(std::move(c));
+    }
+  }
+  ~TDay() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+TDay& Day() {
+  static TDay day;
+  return day;
+}
+
+struct TEvents : ITVGuidePoolEvents {
+  bool complete = false;
+  TClock::time_point firstCategory{};
+  void OnGuideCreated(TTVGuide&, TDateTime) override {}
+  void OnChannelArrived(TTVGuide&, int32_t, const std::string&, TDateTime) override {}
+  void OnCategoryComplete(TTVGuide&, int32_t, TDateTime) override {
+    if (firstCategory == TClock::time_point{}) firstCategory = TClock::now();
+  }
+  void OnGuideComplete(TTVGuide&, TDateTime) override { complete = true; }
+  void OnGuideRemoved(TTVGuide&) override {}
+};
+
+void BM_PlainThreadsDecodeDay(benchmark::State& state) {
+  TDay& d = Day();
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<TChannel>> loaded(d.paths.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        TTypeManagerChannel reader("", kPass);
+        for (size_t i = static_cast<size_t>(t); i < d.paths.size(); i += kThreads) loaded[i] = reader.LoadFile(d.paths[i]);
+      });
+    for (auto& t : threads) t.join();
+    benchmark::DoNotOptimize(loaded.data());
+  }
+}
+BENCHMARK(BM_PlainThreadsDecodeDay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PoolWarmDay(benchmark::State& state) {
+  TDay& d = Day();
+  TTVGuideFileSettings::SetPassPhrase(kPass);
+  TQueuedDispatcher dispatcher;
+  TEvents events;
+  TTVGuidePoolSettings s;
+  s.CacheEnabled = false;
+  s.DataFolder = d.folder;
+  TTVGuidePool pool(d.channels, nullptr, nullptr, events, dispatcher, [&] { return s; }, kThreads);
+  double firstCategoryMs = 0;
+  for (auto _ : state) {
+    events = TEvents();
+    const auto start = TClock::now();
+    pool.RequestDate(1, kDay);
+    while (!events.complete) dispatcher.WaitAndDrain(1000);
+    const auto end = TClock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    firstCategoryMs += std::chrono::duration<double, std::milli>(events.firstCategory - start).count();
+    state.PauseTiming();
+    pool.ClearAll();
+    state.ResumeTiming();
+  }
+  state.counters["first_category_ms"] = firstCategoryMs / static_cast<double>(state.iterations());
+  // Let the workers sit idle for a while: an idle worker must not wake.
+  const uint64_t before = pool.IdleWakeups();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  state.counters["idle_wakeups_200ms"] = static_cast<double>(pool.IdleWakeups() - before);
+}
+BENCHMARK(BM_PoolWarmDay)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace

@@ -1,0 +1,150 @@
+// A cold day: 40 channel files fetched from the data server on loopback by the
+// pool's workers (claimed from the download manager, verified, stored, read
+// and merged), beside plain libcurl on as many threads fetching the same 40
+// files with the raw decrypt + digest + inflate of each body.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "ChannelDayPath.h"
+#include "DataFolder.h"
+#include "DataServer.h"
+#include "Generator.h"
+#include "KryptUtils.h"
+#include "MainThread.h"
+#include "TVGuideDownloadManager.h"
+#include "TVGuidePool.h"
+#include "TVGuidePoolDownloads.h"
+
+namespace {
+
+const TDateTime kToday = EncodeDate(2025, 3, 10);
+constexpr int kChannels = 40;
+constexpr int kThreads = 3;
+
+struct TServedDay {
+  std::string base;
+  std::unique_ptr<TDataServer> server;
+  std::vector<std::string> channels, urls;
+  TServedDay() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pool-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    base = pattern;
+    TGeneratorOptions g;
+    g.channels = kChannels;
+    g.daysBefore = 0;
+    g.daysAfter = 0;
+    g.today = kToday;
+    const TListing listing = GenerateListing(g);
+    WriteDataFolder(listing, base + "/data", {});
+    TDataServerOptions o;
+    o.root = base + "/data";
+    server = std::make_unique<TDataServer>(o);
+    server->Start();
+    for (const auto& ch : listing.channels)
+      if (listing.FindDay(ch.id, kToday)) {
+        channels.push_back(ch.id);
+        urls.push_back(ChannelDayURL(Programs(), kToday, ch.id, ".dat"));
+      }
+  }
+  ~TServedDay() {
+    server->Stop();
+    std::filesystem::remove_all(base);
+  }
+  std::string Programs() const { return server->Url() + "programme/"; }
+};
+
+TServedDay& Served() {
+  static TServedDay served;
+  return served;
+}
+
+struct TEvents : ITVGuidePoolEvents {
+  bool complete = false;
+  void OnGuideCreated(TTVGuide&, TDateTime) override {}
+  void OnChannelArrived(TTVGuide&, int32_t, const std::string&, TDateTime) override {}
+  void OnCategoryComplete(TTVGuide&, int32_t, TDateTime) override {}
+  void OnGuideComplete(TTVGuide&, TDateTime) override { complete = true; }
+  void OnGuideRemoved(TTVGuide&) override {}
+};
+
+void BM_PoolColdDay(benchmark::State& state) {
+  TServedDay& s = Served();
+  TTVGuideChannelData channels;
+  TRecTVGuideChannelCategory* c = channels.Root().Add();
+  c->ID = 1;
+  for (const auto& id : s.channels) c->channels.Add()->ID = id;
+  TTVGuideDownloadSettings settings;
+  settings.DataFolder = s.base + "/tvdata";
+  settings.BaseAddress = s.Programs();
+  settings.PassPhrase = std::string(kDefaultChannelPassPhrase);
+  settings.ThreadCount = 0;  // only the pool's workers fetch
+  TTVGuideFileSettings::SetPassPhrase(kDefaultChannelPassPhrase);
+  TQueuedDispatcher dispatcher;
+  TTVGuideDownloadManager manager(dispatcher, channels, settings, nullptr);
+  TTVGuidePoolManagerDownloads downloads(&manager);
+  TEvents events;
+  TTVGuidePoolSettings ps;
+  ps.CacheEnabled = false;
+  ps.DataFolder = settings.DataFolder;
+  ps.BaseAddress = settings.BaseAddress;
+  TTVGuidePool pool(channels, nullptr, &downloads, events, dispatcher, [&] { return ps; }, kThreads);
+  size_t files = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pool.ClearAll();
+    dispatcher.Drain();
+    std::filesystem::remove_all(settings.DataFolder);
+    events = TEvents();
+    state.ResumeTiming();
+    manager.Queue(1, s.channels, false, kToday);
+    pool.RequestDate(1, kToday);
+    while (!events.complete) dispatcher.WaitAndDrain(1000);
+    if (pool.GuideOf(kToday)->MissingChannels().size() != 0) state.SkipWithError("a channel is missing");
+    files += s.urls.size();
+  }
+  dispatcher.Drain();
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PoolColdDay)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+size_t Collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+void BM_CurlFetchAndDecryptSameDay(benchmark::State& state) {
+  TServedDay& s = Served();
+  size_t files = 0;
+  for (auto _ : state) {
+    std::atomic<size_t> ok{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        CURL* h = curl_easy_init();
+        std::string body;
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        for (size_t i = static_cast<size_t>(t); i < s.urls.size(); i += kThreads) {
+          body.clear();
+          curl_easy_setopt(h, CURLOPT_URL, s.urls[i].c_str());
+          if (curl_easy_perform(h) != CURLE_OK) continue;
+          TKryptCompressionUtils::DecryptAndDecompress(body, kDefaultChannelPassPhrase);
+          ++ok;
+        }
+        curl_easy_cleanup(h);
+      });
+    for (auto& t : threads) t.join();
+    if (ok != s.urls.size()) state.SkipWithError("a download failed");
+    files += ok;
+  }
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CurlFetchAndDecryptSameDay)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,182 @@
+#pragma once
+// The guide window: the programme view with its inspector bar (quick
+// navigation, search, channels, categories, times of day), the main menu and
+// the view switch. The guide handler drives it through ITVGuideHandlerView;
+// what the window cannot do itself it asks through the hooks below, and a
+// menu item whose hook is missing is shown disabled.
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FormOrvanoCustomBase.h"
+#include "TVGuideHandler.h"
+#include "TVGuideParameter.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TTVGuideDisplayStandard;
+class TTVGuideDisplayNavigator;
+class QStackedWidget;
+class TThreadCleanCache;
+class TfrmTVGuideCoolHintTeleCasting;
+class IPictureFetcher;
+
+struct TTVGuideWindowHooks {
+  std::function<void(TTVGuideDateControl)> SelectDate;
+  std::function<void()> UpdateProgrammeData;  // "&Programmdaten aktualisieren..."
+  std::function<void()> EditChannels;         // "Weitere Sender..." and the channel choice
+  std::function<std::string(TDateTime)> StatusText;
+  std::function<void()> Minimize;             // to the tray
+  std::function<bool()> ConfirmClose;
+  std::function<void()> Closed;               // the program ends
+  std::function<void(int page)> ShowOptions;
+  std::function<void()> ShowReminders;
+  std::function<void()> ShowShopping;
+  std::function<void()> CheckForUpdates;
+  std::function<void()> ShowInfo;
+  std::function<void(bool forum)> OpenServiceLink;
+  std::function<void(const std::string& address)> OpenLink;
+  // Caption and address of each link of the service configuration
+  // (a caption "-" is a separator).
+  std::vector<std::pair<std::string, std::string>> Links;
+  std::string Version;
+  std::function<TDateTime()> Now;
+  // The reminder set-up on a copy of the telecast.
+  std::function<void(const TTeleCasting& copy, TDateTime day)> SetUpReminder;
+  // Picture downloads of the detail hint ("LINKPROGRAMIMAGES"); without a
+  // fetcher only cached pictures are shown.
+  IPictureFetcher* Pictures = nullptr;
+  std::string ImageBaseAddress;
+  std::function<void(const std::string& text, int level)> Log;
+  // The user's name of a channel (empty: the channel's own).
+  std::function<std::string(const std::string& channelID)> ChannelDisplayName;
+};
+
+class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
+  Q_OBJECT
+
+ public:
+  explicit TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent = nullptr);
+  ~TfrmTVGuide() override;
+
+  // ITVGuideHandlerView
+  void ShowGuide(TTVGuide& guide, TDateTime date) override;
+  void TakeOverChannels(TTVGuide& guide) override;
+  void AddChannel(TTVGuide& guide, int32_t categoryID, const std::string& channelID) override;
+  void ShowCategory(int32_t categoryID) override;
+  void MarkChannelsWithoutData(const std::vector<std::string>& channelIDs) override;
+  void ScrollToNow() override;
+  int32_t SelectedCategory() const override { return FCategory; }
+  TDateTime CalendarDate() const override { return FCalendarDate; }
+  void SetCalendarDate(TDateTime date) override { FCalendarDate = date; }
+  void SetBusy(bool busy) override;
+  void ShowLoading() override;
+  void ClearSearchText() override;
+  void ClearDisplay() override;
+  void RefreshChannelList() override { ScheduleRefresh(); }
+  void SuspendUpdates(bool suspend) override;
+  bool IsWindowVisible() const override { return isVisible(); }
+  void ShowWindow() override { BringToFront(); }
+  void BringWindowToFront() override { BringToFront(); }
+  void HideWindow() override { hide(); }
+  void CloseWindow() override { close(); }
+
+  void BringToFront();
+  // Shows the selected date in the active view, then jumps to now.
+  void RefreshView();
+  void JumpToNow(TDateTime timeOfDay);
+  void EnableDateNavigation(bool enable);
+  void ApplySearchText();
+  void ApplyTimeFilter();
+  void SwitchView(bool navigator);
+
+  TTVGuideDisplayStandard* ProgrammeView() const { return FView; }
+  TTVGuideDisplayNavigator* NavigatorView() const { return FNavigatorView; }
+  bool NavigatorShown() const { return FNavigator; }
+  // Shows the active view: the navigator takes the programme view's filter first.
+  void DisplayActiveView();
+  TfrmTVGuideCoolHintTeleCasting* Hint() const { return FHint.get(); }
+  QMenuBar* MainMenu() const { return FMenuBar; }
+  QString CaptionText() const;
+  QString DateLabelText() const;
+  // Refreshes the view has run (tests and benchmarks count them).
+  int RefreshCount() const { return FRefreshCount; }
+  // Runs a pending coalesced refresh now.
+  void FlushRefresh();
+
+ protected:
+  void MinimizeRequested() override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void CreateHint();
+  void BuildInspector(QWidget* bar);
+  void UpdateLabels();
+  void UpdateTimeControls();
+  void StoreState();
+  void ScheduleRefresh();
+  // The columns: the guide's channels in the order they were asked for.
+  void SyncChannels();
+  void RestoreGeometry();
+  QAction* Item(QMenu* menu, const QString& caption, const QKeySequence& key, std::function<void()> run);
+
+  TTVGuideWindowHooks FHooks;
+  std::unique_ptr<IPictureFetcher> FNoFetcher;
+  std::unique_ptr<TfrmTVGuideCoolHintTeleCasting> FHint;
+  std::unique_ptr<TThreadCleanCache> FCleaner;
+  TTVGuideDisplayStandard* FView = nullptr;
+  TTVGuideDisplayNavigator* FNavigatorView = nullptr;
+  QStackedWidget* FPages = nullptr;
+  QMenuBar* FMenuBar = nullptr;
+  QLabel* FCaption = nullptr;
+  QLabel* FDateLabel = nullptr;
+  QLabel* FStatus = nullptr;
+  QScrollArea* FInspector = nullptr;
+  QLineEdit* edtSearchTelecastingName = nullptr;
+  QCheckBox* chkSearchDescription = nullptr;
+  QCheckBox* chkHideEmptyChannels = nullptr;
+  QWidget* FSearchSection = nullptr;
+  QRadioButton* rbRange = nullptr;
+  QRadioButton* rbDayTime = nullptr;
+  QCheckBox* chkFrom = nullptr;
+  QCheckBox* chkTo = nullptr;
+  QLineEdit* edtTimeFrom = nullptr;
+  QLineEdit* edtTimeTo = nullptr;
+  QCheckBox* chkBlocks[5] = {};
+  std::vector<QWidget*> FDateControls;
+  QToolButton* btnShowInspectorBar = nullptr;
+  QToolButton* btnStandardOrNavigator = nullptr;
+  QAction* actStandard = nullptr;
+  QAction* actNavigator = nullptr;
+  QTimer* FRefreshTimer = nullptr;
+  QTimer* FProgressTimer = nullptr;
+
+  TTVGuide* FGuide = nullptr;
+  TTVGuideParameter FParameter;
+  TDateTime FDate = 0;
+  TDateTime FCalendarDate = 0;
+  TDateTime FLastRepaint = 0;
+  TDateTime FLastFrom = 0, FLastTo = 23.0 / 24 + 59.0 / 1440;
+  int32_t FCategory = kNoCategory;
+  bool FUpdating = false;
+  bool FRefreshPending = false;
+  bool FNavigator = false;
+  bool FHadData = false;  // the shown day had channels at its last refresh
+  int FRefreshCount = 0;
+  std::vector<std::string> FWithoutData;
+};

@@ -1,0 +1,44 @@
+#include "ChannelDayFetcher.h"
+
+#include "FileUtils.h"
+#include "Format.h"
+#include "StrUtils.h"
+
+std::string DownloadErrorText(const std::string& code, const std::string& errorClass, const std::string& message) {
+  std::string text = ReplaceAll(ReplaceAll(ReplaceAll(message, "\r\n", " "), "\r", " "), "\n", " ");
+  return Format("Fehlercode: %s / Fehlerklasse: %s / Fehlertext: %s", {code, errorClass, text});
+}
+
+TChannelDayFetcher::TChannelDayFetcher(std::string passPhrase, int readTimeoutMs)
+    : FReader(std::string(), std::move(passPhrase)) {
+  FHttp.ReadTimeout = readTimeoutMs;
+  FHttp.ConnectTimeout = readTimeoutMs;
+  // A channel day is a few hundred kilobytes at most.
+  FHttp.MaxSize = int64_t(32) << 20;
+  FHttp.OnWork = [this](int64_t, int64_t) { return !ShouldContinue || ShouldContinue(); };
+}
+
+bool TChannelDayFetcher::Fetch(const TProxySettings& proxy, const std::string& url, const std::string& fileName,
+                               std::string& errorText, std::unique_ptr<TChannel>* loaded) {
+  errorText.clear();
+  const TInternetResult r = FHttp.GetStream(&proxy, url, FBody);
+  if (!IsInternetSuccess(r)) {
+    errorText = DownloadErrorText(InternetResultText(r), FHttp.LastErrorClass, FHttp.LastErrorMessage);
+    return false;
+  }
+  // LoadProtected works on its own copy; the body is kept for the write.
+  std::unique_ptr<TChannel> channel = FReader.LoadProtected(FBody);
+  if (!channel) {
+    const std::string why = FBody.empty() ? std::string("Leere Antwort") : FReader.LastError();
+    errorText = DownloadErrorText(InternetResultText(r), "EChannelFileError", why);
+    return false;
+  }
+  try {
+    WriteFileAtomic(fileName, FBody, {.keepOld = false, .mode = 0644, .createFolders = true, .sync = false});
+  } catch (const std::exception& e) {
+    errorText = DownloadErrorText(InternetResultText(iyFailedTargetFileWrite), "EInternetFileError", e.what());
+    return false;
+  }
+  if (loaded) *loaded = std::move(channel);
+  return true;
+}

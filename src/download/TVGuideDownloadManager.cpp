@@ -1,0 +1,355 @@
+#include "TVGuideDownloadManager.h"
+
+#include <algorithm>
+
+#include "ChannelDayFetcher.h"
+#include "ChannelDayPath.h"
+#include "FileUtils.h"
+#include "Format.h"
+#include "IniFileMediaManager.h"
+#include "OrvanoDat.h"
+#include "StrUtils.h"
+#include "TVGuideChannelData.h"
+#include "TeleCastFiles.h"
+
+TTVGuideDownloadSettings DownloadSettingsFrom(TIniFileMediaManager& settings, const TOrvanoDat& serviceConfig) {
+  TTVGuideDownloadSettings s;
+  TIniFileSectionTVGuide& tv = settings.TVGuide();
+  s.DataFolder = tv.Directory();
+  s.FileExtension = tv.FileExtension();
+  // The getter already turns a value outside 1 to 10 into 3.
+  s.ThreadCount = tv.DownloadManagerThreadCount();
+  s.ReadTimeoutMs = tv.DownloadManagerTimeout();
+  s.BaseAddress = Trim(serviceConfig.TVGuide().LinkPrograms);
+  s.PassPhrase = Trim(serviceConfig.TVGuide().PassPhrase);
+  TTVGuideFileSettings::SetPassPhrase(s.PassPhrase);
+  return s;
+}
+
+TTVGuideDownloadSettings LoadDownloadSettings(TIniFileMediaManager& settings, const std::string& serviceConfigFile) {
+  std::unique_ptr<TOrvanoDat> config;
+  LoadServiceConfiguration(config, serviceConfigFile);
+  return DownloadSettingsFrom(settings, *config);
+}
+
+TTVGuideDownloadManager::TTVGuideDownloadManager(IMainThreadDispatcher& dispatcher,
+                                                 const TTVGuideChannelData& channelData,
+                                                 TTVGuideDownloadSettings settings, ITVGuideDownloadManagerView* view,
+                                                 TProxyProvider proxy, TQueueFile queueFile, TLog log)
+    : FDispatcher(dispatcher),
+      FChannelData(channelData),
+      FSettings(std::move(settings)),
+      FView(view),
+      FProxyProvider(std::move(proxy)),
+      FQueueFile(std::move(queueFile)),
+      FLog(std::move(log)),
+      FAlive(std::make_shared<TTVGuideDownloadManager*>(this)),
+      FAliveToken(FAlive) {
+  RefreshProxy();
+  const int count = std::clamp(FSettings.ThreadCount, 0, 10);
+  try {
+    for (int i = 0; i < count; ++i) FThreads.emplace_back([this, i] { WorkerLoop(i); });
+  } catch (...) {
+    {
+      std::lock_guard g(FWakeLock);
+      FStopping = true;
+    }
+    FWake.notify_all();
+    for (std::thread& t : FThreads) t.join();
+    throw;
+  }
+}
+
+TTVGuideDownloadManager::~TTVGuideDownloadManager() {
+  FAlive.reset();
+  {
+    std::lock_guard g(FWakeLock);
+    FStopping = true;
+  }
+  FWake.notify_all();
+  FDone.notify_all();
+  for (std::thread& t : FThreads) t.join();
+}
+
+std::string TTVGuideDownloadManager::FileNameOf(const std::string& channel, TDateTime date) const {
+  return ChannelDayFilePath(FSettings.DataFolder, date, channel, FSettings.FileExtension);
+}
+
+std::string TTVGuideDownloadManager::URLOf(const std::string& channel, TDateTime date) const {
+  return ChannelDayURL(FSettings.BaseAddress, date, channel, FSettings.FileExtension);
+}
+
+void TTVGuideDownloadManager::RefreshProxy() {
+  if (!FProxyProvider) return;
+  TProxySettings p = FProxyProvider();
+  std::lock_guard g(FProxyLock);
+  FProxy = std::move(p);
+}
+
+void TTVGuideDownloadManager::QueueAll(int days, bool missingOnly, TDateTime firstDate) {
+  TLstTVGuideChannel active(false);
+  FChannelData.Root().ActiveChannelsInto(active, true);
+  std::vector<std::string> channels;
+  for (int i = 0; i < active.Count(); ++i) channels.push_back(active.Items(i)->ID);
+  Queue(days, channels, missingOnly, firstDate);
+}
+
+void TTVGuideDownloadManager::Queue(int days, const std::vector<std::string>& channels, bool missingOnly,
+                                    TDateTime firstDate) {
+  RefreshProxy();
+  int pendingTotal = 0;
+  int inProgressTotal = 0;
+  {
+    // Pending, then in progress: the order every user of both keeps.
+    auto pending = FPending.ScopedLock();
+    for (int i = 0; i < days; ++i) {
+      const TDateTime day = DateOf(firstDate) + i;
+      for (const std::string& channel : channels) {
+        if (!IsPlainChannelID(channel)) continue;
+        if (FInProgress.Contains(channel, day)) continue;
+        if (missingOnly && FileExists(FileNameOf(channel, day))) continue;
+        FPending.Add(channel, day);
+      }
+    }
+    FPending.RemoveEmptyDays();
+    if (FPending.DayCount() == 0) return;
+    pendingTotal = FPending.TotalCount();
+    inProgressTotal = FInProgress.TotalCount();
+  }
+  {
+    std::lock_guard g(FWakeLock);
+    ++FGeneration;
+  }
+  FWake.notify_all();
+  SetProgress(pendingTotal + inProgressTotal, inProgressTotal);
+  if (FView) FView->ShowProgress();
+}
+
+int TTVGuideDownloadManager::Claim(const std::string& channel, bool take, TDateTime date) {
+  {
+    auto pending = FPending.ScopedLock();
+    if (FPending.Contains(channel, date)) {
+      if (take) {
+        FInProgress.Add(channel, date);
+        FPending.Remove(channel, date);
+        FPending.RemoveEmptyDays();
+      }
+      return 1;
+    }
+  }
+  return FInProgress.Contains(channel, date) ? 2 : 0;
+}
+
+bool TTVGuideDownloadManager::TakeNext(TItem& item) {
+  auto pending = FPending.ScopedLock();
+  FPending.RemoveEmptyDays();
+  if (FPending.DayCount() == 0) return false;
+  const std::vector<std::string> values = FPending.ValuesAt(0);
+  item.date = FPending.DayAt(0);
+  item.channel = values.front();
+  FInProgress.Add(item.channel, item.date);
+  FPending.Remove(item.channel, item.date);
+  FPending.RemoveEmptyDays();
+  return true;
+}
+
+void TTVGuideDownloadManager::CancelAll() {
+  FPending.Clear();
+  {
+    std::lock_guard g(FWakeLock);
+  }
+  FDone.notify_all();
+}
+
+void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date) {
+  {
+    auto inProgress = FInProgress.ScopedLock();
+    FInProgress.Remove(channel, date);
+    FInProgress.RemoveEmptyDays();
+  }
+  {
+    std::lock_guard g(FWakeLock);
+  }
+  FDone.notify_all();
+}
+
+void TTVGuideDownloadManager::Post(std::function<void(TTVGuideDownloadManager&)> fn) {
+  std::weak_ptr<TTVGuideDownloadManager*> alive = FAliveToken;
+  FDispatcher.Post([alive, fn = std::move(fn)] {
+    if (const auto self = alive.lock()) fn(**self);
+  });
+}
+
+void TTVGuideDownloadManager::ReportStarted(const std::string& channel, const std::string& url, TDateTime date) {
+  Post([=](TTVGuideDownloadManager& m) { m.ItemStarted(channel, url, date); });
+}
+
+void TTVGuideDownloadManager::ReportSucceeded(const std::string& channel, const std::string& url, TDateTime date) {
+  Release(channel, date);
+  Post([=](TTVGuideDownloadManager& m) { m.ItemSucceeded(channel, url, date); });
+}
+
+void TTVGuideDownloadManager::ReportFailed(const std::string& channel, const std::string& url, const std::string& error,
+                                           TDateTime date) {
+  Release(channel, date);
+  Post([=](TTVGuideDownloadManager& m) { m.ItemFailed(channel, url, error, date); });
+}
+
+bool TTVGuideDownloadManager::WaitWhileInProgress(const std::string& channel, TDateTime date,
+                                                  const std::function<bool()>& stop) {
+  std::unique_lock lock(FWakeLock);
+  FDone.wait(lock, [&] { return FStopping || (stop && stop()) || !FInProgress.Contains(channel, date); });
+  return !FInProgress.Contains(channel, date);
+}
+
+void TTVGuideDownloadManager::WakeWaiters() {
+  {
+    std::lock_guard g(FWakeLock);
+  }
+  FDone.notify_all();
+}
+
+bool TTVGuideDownloadManager::IsIdle() { return FPending.TotalCount() == 0 && FInProgress.TotalCount() == 0; }
+
+int TTVGuideDownloadManager::PendingCount() { return FPending.TotalCount(); }
+
+int TTVGuideDownloadManager::InProgressCount() { return FInProgress.TotalCount(); }
+
+void TTVGuideDownloadManager::WaitUntilIdle() {
+  std::unique_lock lock(FWakeLock);
+  FDone.wait(lock, [&] { return FStopping || IsIdle(); });
+}
+
+void TTVGuideDownloadManager::WorkerLoop(int) {
+  TChannelDayFetcher fetcher(FSettings.PassPhrase, FSettings.ReadTimeoutMs);
+  fetcher.ShouldContinue = [this] {
+    std::lock_guard g(FWakeLock);
+    return !FStopping;
+  };
+  for (;;) {
+    uint64_t seen = 0;
+    {
+      std::lock_guard g(FWakeLock);
+      if (FStopping) return;
+      seen = FGeneration;
+    }
+    TItem item;
+    if (!TakeNext(item)) {
+      std::unique_lock lock(FWakeLock);
+      FWake.wait(lock, [&] { return FStopping || FGeneration != seen; });
+      continue;
+    }
+    std::string url;
+    std::string error;
+    bool ok = false;
+    try {
+      url = URLOf(item.channel, item.date);
+      ReportStarted(item.channel, url, item.date);
+      TProxySettings proxy;
+      {
+        std::lock_guard g(FProxyLock);
+        proxy = FProxy;
+      }
+      const std::string file = FileNameOf(item.channel, item.date);
+      ok = fetcher.Fetch(proxy, url, file, error);
+      if (ok && FQueueFile) {
+        try {
+          FQueueFile(file);
+        } catch (...) {
+        }
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (...) {
+      error = "Unbekannter Fehler";
+    }
+    if (ok)
+      ReportSucceeded(item.channel, url, item.date);
+    else
+      ReportFailed(item.channel, url, Trim(error), item.date);
+  }
+}
+
+// ---- user-interface thread
+
+std::string TTVGuideDownloadManager::Caption() const {
+  const int percent = FMaximum > 0 ? static_cast<int>(int64_t(FPosition) * 100 / FMaximum) : 100;
+  return Format("%d%% Quovix-Download", {percent});
+}
+
+void TTVGuideDownloadManager::SetProgress(int maximum, int position) {
+  FMaximum = std::max(0, maximum);
+  FPosition = std::clamp(position, 0, FMaximum);
+  if (!FView) return;
+  FView->SetGauge(FMaximum, FPosition);
+  FView->SetCaption(Caption());
+  FView->SetButtonCaption(FMaximum > 0 && FPosition >= FMaximum ? "&Schließen" : "&Abbrechen");
+}
+
+std::string TTVGuideDownloadManager::StartText(const std::string& channel, const std::string& url) const {
+  std::string name = FChannelData.ChannelDisplayName(channel, true);
+  if (name.empty()) name = channel;
+  return Format("Lade Sender %s (%s)... ", {name, url});
+}
+
+void TTVGuideDownloadManager::ItemStarted(const std::string& channel, const std::string& url, TDateTime) {
+  SetProgress(FMaximum, FPosition + 1);
+  const std::string line = StartText(channel, url);
+  FLogLines.push_back(line);
+  if (FLog) FLog(line, 0);
+  if (!FView) return;
+  FView->SetLabel(line);
+  FView->LogAppended(line);
+}
+
+void TTVGuideDownloadManager::FinishLine(const std::string& channel, const std::string& url, const std::string& suffix) {
+  const std::string start = Trim(StartText(channel, url));
+  for (int i = static_cast<int>(FLogLines.size()) - 1; i >= 0; --i) {
+    std::string& line = FLogLines[static_cast<size_t>(i)];
+    if (!SameText(Trim(line), start)) continue;
+    line += suffix;
+    if (FView) FView->LogLineChanged(i, line);
+    break;
+  }
+  CheckFinished();
+}
+
+void TTVGuideDownloadManager::ItemSucceeded(const std::string& channel, const std::string& url, TDateTime) {
+  FinishLine(channel, url, "erfolgreich");
+}
+
+void TTVGuideDownloadManager::ItemFailed(const std::string& channel, const std::string& url, const std::string& error,
+                                         TDateTime) {
+  if (FLog) FLog(StartText(channel, url) + "fehlgeschlagen (" + error + ")", 2);
+  FinishLine(channel, url, "fehlgeschlagen (" + error + ")");
+}
+
+void TTVGuideDownloadManager::CheckFinished() {
+  // Finished only when nothing waits and nothing runs any more.
+  if (!IsIdle()) return;
+  if (!FView) {
+    ClearLog();
+    return;
+  }
+  if (FView->IsActiveWindow()) {
+    FView->HideWhenInactive();
+  } else {
+    ClearLog();
+    FView->HideProgress();
+  }
+}
+
+void TTVGuideDownloadManager::ClearLog() {
+  FLogLines.clear();
+  if (!FView) return;
+  FView->SetLabel({});
+  FView->LogCleared();
+}
+
+void TTVGuideDownloadManager::WindowHidden() { ClearLog(); }
+
+void TTVGuideDownloadManager::CancelPressed() {
+  ClearLog();
+  if (FView) FView->HideProgress();
+  CancelAll();
+}

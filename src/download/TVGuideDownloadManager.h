@@ -1,0 +1,184 @@
+#pragma once
+// The download manager: a queue of channel days (pending), the ones being
+// fetched right now (in progress), and worker threads that fetch them while a
+// small window shows progress and a log. The guide pool consults the same two
+// sets through Claim, so no channel day is ever fetched twice at once.
+//
+// Threads: Queue, QueueAll, CancelAll, the Item... notifications and the view
+// calls run on the user-interface thread. Claim, Report..., WaitWhileInProgress
+// and the Is... queries are safe from any thread. Workers never wait on the
+// user-interface thread; what they report is posted with a liveness token, so a
+// post arriving after the manager is gone does nothing.
+// Lock order: pending set, then in-progress set; never the other way round.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DateTime.h"
+#include "MainThread.h"
+#include "ProxySettings.h"
+#include "TVGuideValueAtDate.h"
+
+class TTVGuideChannelData;
+class TIniFileMediaManager;
+class TOrvanoDat;
+
+// The progress window as the manager drives it; the window code implements it
+// and holds no logic of its own.
+class ITVGuideDownloadManagerView {
+ public:
+  virtual ~ITVGuideDownloadManagerView() = default;
+  // Shown at the top right without taking the focus.
+  virtual void ShowProgress() = 0;
+  // Hidden at once; the manager has cleared label and log before.
+  virtual void HideProgress() = 0;
+  // Hides once the window stops being the active one (a one-second check).
+  virtual void HideWhenInactive() = 0;
+  virtual bool IsActiveWindow() const = 0;
+  virtual void SetGauge(int maximum, int position) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetButtonCaption(const std::string& caption) = 0;
+  virtual void SetLabel(const std::string& text) = 0;
+  virtual void LogAppended(const std::string& line) = 0;
+  virtual void LogLineChanged(int index, const std::string& line) = 0;
+  virtual void LogCleared() = 0;
+};
+
+// Everything a worker needs, copied when the manager is made.
+struct TTVGuideDownloadSettings {
+  // Data folder with or without trailing "/"; base address ends in "/".
+  std::string DataFolder;
+  std::string BaseAddress;
+  std::string FileExtension = ".dat";
+  // Pass phrase of the channel files (never logged).
+  std::string PassPhrase;
+  // Own workers, 0 to 10 (0: only the pool's workers fetch, through Claim).
+  int ThreadCount = 3;
+  int ReadTimeoutMs = 15000;
+};
+
+// Reads "Directory", "FileExtension", "DownloadManagerThreadCount" and
+// "DownloadManagerTimeout" from the settings and LINKPROGRAMS and PASSPHRASE
+// of the TVGUIDE section from the service configuration; also hands that pass
+// phrase to every channel-file reader the program makes (TTVGuideFileSettings).
+TTVGuideDownloadSettings DownloadSettingsFrom(TIniFileMediaManager& settings, const TOrvanoDat& serviceConfig);
+// The same with the service configuration file beside the program (or the
+// given one); throws EOrvanoDatError when it is missing or cannot be read.
+TTVGuideDownloadSettings LoadDownloadSettings(TIniFileMediaManager& settings, const std::string& serviceConfigFile = {});
+
+class TTVGuideDownloadManager {
+ public:
+  using TProxyProvider = std::function<TProxySettings()>;
+  using TQueueFile = std::function<void(const std::string& fileName)>;
+  using TLog = std::function<void(const std::string& text, int level)>;
+
+  // Starts the workers. `channelData`, `dispatcher` and `view` must outlive the
+  // manager; `view` may be null (no window). `proxy` is asked on the
+  // user-interface thread whenever work is queued; `queueFile` (optional) gets
+  // every stored file from a worker thread (the favourites' file pool).
+  TTVGuideDownloadManager(IMainThreadDispatcher& dispatcher, const TTVGuideChannelData& channelData,
+                          TTVGuideDownloadSettings settings, ITVGuideDownloadManagerView* view,
+                          TProxyProvider proxy = {}, TQueueFile queueFile = {}, TLog log = {});
+  // Stops and joins the workers; running transfers are cancelled.
+  ~TTVGuideDownloadManager();
+  TTVGuideDownloadManager(const TTVGuideDownloadManager&) = delete;
+  TTVGuideDownloadManager& operator=(const TTVGuideDownloadManager&) = delete;
+
+  // Every active channel of the user's channel list, each once.
+  void QueueAll(int days, bool missingOnly, TDateTime firstDate);
+  // Adds the channels for firstDate .. firstDate + days - 1; skips channel days
+  // in progress and, with missingOnly, those whose file exists. Shows the
+  // window when anything is pending.
+  void Queue(int days, const std::vector<std::string>& channels, bool missingOnly, TDateTime firstDate);
+  // 1: it was pending (with take: now in progress and the caller's to fetch and
+  // report); 2: in progress; 0: unknown here.
+  int Claim(const std::string& channel, bool take, TDateTime date);
+  // Empties the pending set; running downloads finish.
+  void CancelAll();
+
+  // From any thread, for a claimed channel day: Started posts ItemStarted;
+  // Succeeded and Failed first release the in-progress entry, then post.
+  void ReportStarted(const std::string& channel, const std::string& url, TDateTime date);
+  void ReportSucceeded(const std::string& channel, const std::string& url, TDateTime date);
+  void ReportFailed(const std::string& channel, const std::string& url, const std::string& error, TDateTime date);
+  // Waits until the channel day is not in progress or `stop` answers true;
+  // WakeWaiters makes every waiter ask `stop` again. True when it is done.
+  bool WaitWhileInProgress(const std::string& channel, TDateTime date, const std::function<bool()>& stop);
+  void WakeWaiters();
+
+  // User-interface thread.
+  void ItemStarted(const std::string& channel, const std::string& url, TDateTime date);
+  void ItemSucceeded(const std::string& channel, const std::string& url, TDateTime date);
+  void ItemFailed(const std::string& channel, const std::string& url, const std::string& error, TDateTime date);
+  // The window's button: hide (log cleared) and CancelAll.
+  void CancelPressed();
+  // The window hid itself (after HideWhenInactive): clear label and log.
+  void WindowHidden();
+
+  // Pending and in progress both empty.
+  bool IsIdle();
+  int PendingCount();
+  int InProgressCount();
+  // Waits until idle (tests and benchmarks; never on the user-interface thread
+  // of a program, which must keep draining its posts).
+  void WaitUntilIdle();
+
+  const TTVGuideDownloadSettings& Settings() const { return FSettings; }
+  std::string FileNameOf(const std::string& channel, TDateTime date) const;
+  std::string URLOf(const std::string& channel, TDateTime date) const;
+  int Position() const { return FPosition; }
+  int Maximum() const { return FMaximum; }
+  const std::vector<std::string>& LogLines() const { return FLogLines; }
+  std::string Caption() const;
+
+ private:
+  struct TItem {
+    std::string channel;
+    TDateTime date = 0;
+  };
+  bool TakeNext(TItem& item);
+  void Release(const std::string& channel, TDateTime date);
+  void WorkerLoop(int index);
+  void Post(std::function<void(TTVGuideDownloadManager&)> fn);
+  void SetProgress(int maximum, int position);
+  void FinishLine(const std::string& channel, const std::string& url, const std::string& suffix);
+  void CheckFinished();
+  void ClearLog();
+  void RefreshProxy();
+  std::string StartText(const std::string& channel, const std::string& url) const;
+
+  IMainThreadDispatcher& FDispatcher;
+  const TTVGuideChannelData& FChannelData;
+  const TTVGuideDownloadSettings FSettings;
+  ITVGuideDownloadManagerView* FView;
+  TProxyProvider FProxyProvider;
+  TQueueFile FQueueFile;
+  TLog FLog;
+  // Released first on destruction; workers only ever copy the weak one, which
+  // is never written after construction.
+  std::shared_ptr<TTVGuideDownloadManager*> FAlive;
+  const std::weak_ptr<TTVGuideDownloadManager*> FAliveToken;
+
+  TTVGuideValueAtDateSync FPending{TDuplicates::dupIgnore};
+  TTVGuideValueAtDateSync FInProgress{TDuplicates::dupIgnore};
+
+  // Wakes idle workers (new work, stop) and waiters on in-progress items.
+  std::mutex FWakeLock;
+  std::condition_variable FWake;
+  std::condition_variable FDone;
+  uint64_t FGeneration = 0;
+  bool FStopping = false;
+  std::mutex FProxyLock;
+  TProxySettings FProxy;
+  std::vector<std::thread> FThreads;
+
+  // User-interface thread only.
+  int FMaximum = 0;
+  int FPosition = 0;
+  std::vector<std::string> FLogLines;
+};

@@ -1,0 +1,78 @@
+#include "TVGuideHandlerDownloads.h"
+
+#include "ConnectionKind.h"
+#include "Format.h"
+#include "IniFileMediaManager.h"
+#include "Logging.h"
+#include "OrvanoDat.h"
+#include "ProxySettingsFromIni.h"
+#include "TVGuideUpdateSendungen.h"
+
+namespace {
+TProxySettings ProxyFromSettings() { return ProxySettingsFromIni(IniFileMediaManager().Proxy()); }
+void LogLine(const std::string& text, int level) { TLogging::LogCurrent(text, static_cast<TLogLevel>(level)); }
+}  // namespace
+
+TTVGuideHandlerManagerDownloads::TTVGuideHandlerManagerDownloads(IMainThreadDispatcher& dispatcher,
+                                                                 std::function<void(const std::string&)> showError,
+                                                                 ITVGuideDownloadManagerView* view)
+    : FDispatcher(dispatcher), FShowError(std::move(showError)), FView(view) {}
+
+TTVGuideHandlerManagerDownloads::~TTVGuideHandlerManagerDownloads() { Stop(); }
+
+bool TTVGuideHandlerManagerDownloads::Start(const TTVGuideChannelData& channelData,
+                                            const std::string& serviceConfigFile) {
+  FServiceConfigFile = serviceConfigFile;
+  try {
+    FSettings = LoadDownloadSettings(IniFileMediaManager(), serviceConfigFile);
+  } catch (const std::exception& e) {
+    LogLine(std::string("TV-Programm: ") + e.what(), 2);
+    return false;
+  }
+  FPool.SetProxy(ProxyFromSettings());
+  FManager = std::make_unique<TTVGuideDownloadManager>(FDispatcher, channelData, FSettings, FView, ProxyFromSettings,
+                                                       TTVGuideDownloadManager::TQueueFile{}, LogLine);
+  FPool.SetManager(FManager.get());
+  return true;
+}
+
+void TTVGuideHandlerManagerDownloads::Stop() {
+  FPool.SetManager(nullptr);
+  FManager.reset();
+}
+
+void TTVGuideHandlerManagerDownloads::QueueAll(int days, bool missingOnly, TDateTime first) {
+  FPool.SetProxy(ProxyFromSettings());
+  if (FManager) FManager->QueueAll(days, missingOnly, first);
+}
+
+void TTVGuideHandlerManagerDownloads::Queue(int days, const std::vector<std::string>& channels, bool missingOnly,
+                                            TDateTime first) {
+  FPool.SetProxy(ProxyFromSettings());
+  if (FManager) FManager->Queue(days, channels, missingOnly, first);
+}
+
+int TTVGuideHandlerManagerDownloads::RunSynchronous(int days, const std::vector<std::string>& channels,
+                                                    bool missingOnly, TDateTime first, bool& failed) {
+  failed = false;
+  Queue(days, channels, missingOnly, first);
+  return 0;
+}
+
+bool TTVGuideHandlerManagerDownloads::DownloadChannelList(std::string& document) {
+  document.clear();
+  std::string error;
+  try {
+    std::unique_ptr<TOrvanoDat> config;
+    LoadServiceConfiguration(config, FServiceConfigFile);
+    TTVGuideUpdateChannelList download(config->TVGuide().LinkChannelList, ProxyFromSettings());
+    if (download.DownloadChannelList(nullptr, document, error)) return true;
+  } catch (const std::exception& e) {
+    error = Format("Beim Empfangen der Daten ist ein Fehler aufgetreten: \r\n\r\n%s", {std::string(e.what())});
+    LogLine(error, 2);
+  }
+  if (FShowError) FShowError(error);
+  return false;
+}
+
+bool TTVGuideHandlerManagerDownloads::HasInternetConnection() { return IsConnected(); }

@@ -1,0 +1,46 @@
+#pragma once
+// The handler's downloads inside the program: the download manager (made
+// once the user's channel data exists), the pool's access to it and the
+// channel list download of the service configuration's LINKCHANNELLIST.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TVGuideDownloadManager.h"
+#include "TVGuideHandler.h"
+#include "TVGuidePoolDownloads.h"
+
+class TTVGuideHandlerManagerDownloads : public ITVGuideHandlerDownloads {
+ public:
+  // `showError` shows a text as an error message (user-interface thread).
+  TTVGuideHandlerManagerDownloads(IMainThreadDispatcher& dispatcher, std::function<void(const std::string&)> showError,
+                                  ITVGuideDownloadManagerView* view = nullptr);
+  ~TTVGuideHandlerManagerDownloads() override;
+  // Reads Quovix.dat (or `serviceConfigFile`) and starts the manager; false,
+  // logged, when the service configuration cannot be read: nothing is then
+  // downloaded and the guide shows what it has on disk.
+  bool Start(const TTVGuideChannelData& channelData, const std::string& serviceConfigFile = {});
+  // Joins the manager's workers (the pool's must have ended before).
+  void Stop();
+  ITVGuidePoolDownloads& PoolSide() { return FPool; }
+  TTVGuideDownloadManager* Manager() const { return FManager.get(); }
+  std::string BaseAddress() const { return FSettings.BaseAddress; }
+
+  void QueueAll(int days, bool missingOnly, TDateTime first) override;
+  void Queue(int days, const std::vector<std::string>& channels, bool missingOnly, TDateTime first) override;
+  // Goes through the manager as well (see the issue note); 0.
+  int RunSynchronous(int days, const std::vector<std::string>& channels, bool missingOnly, TDateTime first,
+                     bool& failed) override;
+  bool DownloadChannelList(std::string& document) override;
+  bool HasInternetConnection() override;
+
+ private:
+  IMainThreadDispatcher& FDispatcher;
+  std::function<void(const std::string&)> FShowError;
+  ITVGuideDownloadManagerView* FView;
+  TTVGuideDownloadSettings FSettings;
+  std::string FServiceConfigFile;
+  TTVGuidePoolManagerDownloads FPool;
+  std::unique_ptr<TTVGuideDownloadManager> FManager;
+};

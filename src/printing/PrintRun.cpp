@@ -1,0 +1,134 @@
+#include "PrintRun.h"
+
+#include <algorithm>
+
+#include "Format.h"
+#include "HTMLText.h"
+#include "StrUtils.h"
+#include "TVGuideDayLayout.h"
+
+namespace {
+
+// The export needs no sizes: every text measures nothing.
+class TNullTextMeasurer : public ITextMeasurer {
+ public:
+  TDisplaySize Extent(TDisplayFont, std::string_view) override { return {0, 0}; }
+  TDisplaySize WrapExtent(TDisplayFont, std::string_view, int) override { return {0, 0}; }
+};
+
+bool DayHasChannel(const TDaysChannels* days, const std::string& id) {
+  if (!days || days->DayCount() == 0) return false;
+  for (const TChannel* c : *days->Day(0))
+    if (SameText(c->Name(), id)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> CollectPrintChannels(const TTVGuideChannelData& data) {
+  TLstTVGuideChannel active(false);
+  data.ActiveChannelsInto(active, true);
+  std::vector<std::string> ids;
+  for (int i = 0; i < active.Count(); ++i) ids.push_back(active.Items(i)->ID);
+  return ids;
+}
+
+int PrintPageCount(int channels, int columnsPerPage) {
+  if (channels <= 0 || columnsPerPage <= 0) return 0;
+  return channels / columnsPerPage + (channels % columnsPerPage != 0 ? 1 : 0);
+}
+
+std::unique_ptr<TDaysChannels> CopyDays(const TDaysChannels& days) {
+  auto copy = std::make_unique<TDaysChannels>();
+  for (const TChannelsList* list : days) {
+    auto channels = std::make_unique<TChannelsList>();
+    for (const TChannel* source : *list) {
+      auto c = std::make_unique<TChannel>();
+      c->SetName(source->Name());
+      c->SetDateText(source->DateText());
+      source->Telecasts().CopyInto(c->Telecasts());
+      c->SetDisplayName(source->DisplayName());
+      channels->Add(std::move(c));
+    }
+    copy->AddDay(std::move(channels));
+  }
+  return copy;
+}
+
+TPrintRunResult PrintRun(IPrintProgress& progress, const TPrintJob& job, const TPrinterEnvironment& environment,
+                         const TPrintPageOpener& open) {
+  TPrintRunResult result;
+  TTVGuidePrinterStandardHTML printer(environment);
+  progress.ShowStatus("Ermittle Sender...");
+
+  std::vector<std::string> ids;
+  if (job.Channels) ids = CollectPrintChannels(*job.Channels);
+  const size_t before = ids.size();
+  std::erase_if(ids, [&job](const std::string& id) { return !DayHasChannel(job.Days.get(), id); });
+  result.Ignored = static_cast<int>(before - ids.size());
+  if (result.Ignored > 0) progress.ShowError(Format("%d Sender ignoriert (Programmdaten fehlen)", {result.Ignored}));
+  if (ids.empty()) return result;
+
+  const int n = static_cast<int>(ids.size());
+  const int c = std::clamp(job.ColumnsPerPage, 1, 1000);
+  const int pages = PrintPageCount(n, c);
+  TNullTextMeasurer measurer;
+  std::vector<std::string> tables;
+  int i = 0;
+  for (int j = 1;; ++j) {
+    progress.ShowPageProgress(Format("Seite %d von %d", {j, pages}));
+    progress.ShowStatus("Bereite Daten vor...");
+    TTVGuideFilter filter;
+    for (int k = 0; k < c && i < n; ++k) filter.ShownChannels().Add(ids[static_cast<size_t>(i++)]);
+    const bool last = i >= n || filter.ShownChannels().Count() == 0;
+    progress.ShowChannelProgress(Format("Sender %d von %d", {i, n}));
+    if (filter.ShownChannels().Count() > 0) {
+      filter.ShownRows = job.Rows;
+      TTVGuideDayLayout layout;
+      layout.Build(job.Days.get(), job.Date, filter, measurer, TTVGuideLayoutMetrics{});
+      progress.ShowStatus("Erstelle HTML-Seite...");
+      tables.push_back(Trim(printer.PostProcessTable(TrimView(ExportTableHTML(layout, printer)), !last)));
+    }
+    if (last) break;
+    if (progress.CancelRequested()) {
+      result.Cancelled = true;
+      return result;
+    }
+  }
+  result.Pages = static_cast<int>(tables.size());
+  std::string joined;
+  size_t size = 0;
+  for (const auto& t : tables) size += t.size() + 2;
+  joined.reserve(size);
+  for (size_t k = 0; k < tables.size(); ++k) {
+    if (k > 0) joined += "\r\n";
+    joined += tables[k];
+  }
+  if (TrimView(joined).empty()) return result;
+  std::string page = printer.BuildPage(TrimView(joined), job.Date);
+  joined = std::string();
+  TrimInPlace(page);
+  try {
+    result.PagePath = printer.SavePage(page);
+  } catch (const EPrintPageError& e) {
+    result.Error = e.what();
+    return result;
+  }
+  if (open) open(result.PagePath);
+  return result;
+}
+
+std::shared_ptr<TTVGuideChannelData> AllChannelsToPrint(const TTVGuideChannelData& data) {
+  std::shared_ptr<TTVGuideChannelData> copy = data.Clone();
+  copy->SetAllActive(true);
+  return copy;
+}
+
+std::shared_ptr<TTVGuideChannelData> ChannelGroupToPrint(const TTVGuideChannelData& data, int32_t categoryID) {
+  std::shared_ptr<TTVGuideChannelData> copy = data.Clone();
+  copy->SetAllActive(false);
+  TRecTVGuideChannelCategory* category = copy->FindCategory(categoryID);
+  if (!category) return nullptr;
+  category->channels.SetAllActive(true);
+  return copy;
+}

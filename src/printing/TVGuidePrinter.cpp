@@ -1,0 +1,311 @@
+#include "TVGuidePrinter.h"
+
+#include <utility>
+
+#include "CodePage.h"
+#include "FileUtils.h"
+#include "FormatSettings.h"
+#include "HTMLText.h"
+#include "OpenInBrowser.h"
+#include "StrUtils.h"
+#include "TVGuideDayLayout.h"
+
+namespace {
+
+TTVGuidePrinterBase* gCurrentPrinter = nullptr;
+
+constexpr std::string_view kCRLF = "\r\n";
+constexpr std::string_view kCss = "INSERT_CSS_HERE";
+constexpr std::string_view kBody = "INSERT_BODY_HERE";
+constexpr std::string_view kCurrentDate = "INSERT_CURRENTDATE_HERE";
+constexpr std::string_view kToday = "INSERT_TODAY_HERE";
+constexpr std::string_view kNow = "INSERT_NOW_HERE";
+constexpr std::string_view kTime = "INSERT_TELECASTINGTIME_HERE";
+constexpr std::string_view kTitle = "INSERT_TELECASTINGTITLE_HERE";
+constexpr std::string_view kSubtitle = "INSERT_TELECASTINGSUBTITLE_HERE";
+// Template files larger than this are no templates; the default is used.
+constexpr size_t kMaxTemplateBytes = size_t(4) << 20;
+
+struct TStyleRule {
+  const char* selector;
+  const char* declarations;
+};
+constexpr TStyleRule kStyleRules[] = {
+    {"html", "margin: 0px;"},
+    {"body,td,th,div", "color: #000000; font-family: Tahoma, sans-serif; font-size: 11px;"},
+    {"form", "display:inline"},
+    {"img", "border-width:0px"},
+    {"table", "border-collapse:collapse;"},
+    {"th",
+     "height:22px; color:#FFFFFF;background-color:#6F7073;padding-left:3px;font-size:16px;font-style:italic; "
+     "font-weight:bold;"},
+    {"td.timeborder",
+     "font-weight:bold;color:#000000;background-color:#E4E7E9;border-right:1px solid "
+     "#6F7073;;height:24px;padding-top:2px;padding-bottom:2px;padding-left:2px;padding-right:2px;"},
+    {"td.timeborder1",
+     "font-weight:bold;color:#000000;background-color:#FFFFFF;border-right:1px solid "
+     "#6F7073;;height:24px;padding-top:2px;padding-bottom:2px;padding-left:2px;padding-right:2px;"},
+    {"td.normalborder",
+     "color:#000000;width:150px;background-color:#E4E7E9;border-right:1px solid "
+     "#6F7073;;height:24px;padding-top:2px;padding-bottom:2px;padding-left:2px;padding-right:2px;"},
+    {"td.normalborder1",
+     "color:#000000;width:150px;background-color:#FFFFFF;border-right:1px solid "
+     "#6F7073;;height:24px;padding-top:2px;padding-bottom:2px;padding-left:2px;padding-right:2px;"},
+    {"a", "color:#000000"},
+    {"p", "page-break-after:always;"},
+    {".small", "font-size:9px; color:#6F7073; line-height: 12px;"},
+    {".big", "font-size:16px;padding-left: 10px;"},
+    {".normal", "padding-left: 10px;"},
+};
+
+// The lines of a list as one text, every line ended by CR LF (a lone CR or LF
+// ends a line as well).
+std::string ListText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      out.append(text.substr(start));
+      out += kCRLF;
+      break;
+    }
+    out.append(text.substr(start, end - start));
+    out += kCRLF;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return out;
+}
+
+// The file's lines when it exists and can be read, else empty.
+std::string LoadTemplateFile(const std::string& path) {
+  if (!FileExists(path)) return {};
+  std::string bytes;
+  if (!TryReadWholeFile(path, bytes, kMaxTemplateBytes)) return {};
+  return ListText(Win1252ToUtf8(bytes));
+}
+
+bool IsWebAddress(std::string_view address) {
+  return StartsText("http://", address) || StartsText("https://", address);
+}
+
+// Replaces `what` (case-insensitive) at `pos` by `with`.
+void ReplaceAt(std::string& s, size_t pos, std::string_view what, std::string_view with) {
+  s.replace(pos, what.size(), with);
+}
+
+}  // namespace
+
+TTVGuidePrinterBase* CurrentPrinter() { return gCurrentPrinter; }
+
+TTVGuidePrinterBase::TTVGuidePrinterBase() { gCurrentPrinter = this; }
+TTVGuidePrinterBase::~TTVGuidePrinterBase() {
+  if (gCurrentPrinter == this) gCurrentPrinter = nullptr;
+}
+
+std::string DefaultStylesheet() {
+  std::string out = "<style type=\"text/css\">";
+  for (const auto& rule : kStyleRules) {
+    std::string selector = rule.selector;
+    if (selector.size() < 32) selector.append(32 - selector.size(), ' ');
+    out += selector;
+    out += '{';
+    out += rule.declarations;
+    out += '}';
+  }
+  out += "</style>";
+  return out;
+}
+
+std::string DefaultPageTemplate() { return "<html><head>INSERT_CSS_HERE</head><body>INSERT_BODY_HERE</body></html>"; }
+
+std::string DefaultTeleCastingTemplate() {
+  return "<table cellpadding=2 cellspacing=2 width=\"100%\"><tr><td valign=top "
+         "width=35><strong>INSERT_TELECASTINGTIME_HERE</strong></td><td "
+         "valign=top><strong>INSERT_TELECASTINGTITLE_HERE</strong><br><span "
+         "class=small>INSERT_TELECASTINGSUBTITLE_HERE</span></td></tr></table>";
+}
+
+std::string LongDateText(TDateTime date) {
+  const TFormatSettings fs = UserFormatSettings();
+  return FormatDateTimeFS(fs.longDateFormat, date, fs);
+}
+
+TTVGuidePrinterStandardHTML::TTVGuidePrinterStandardHTML(TPrinterEnvironment environment)
+    : FEnvironment(std::move(environment)) {
+  LoadTemplates();
+}
+
+void TTVGuidePrinterStandardHTML::LoadTemplates() {
+  const std::string& folder = FEnvironment.ProgramFolder;
+  const std::pair<std::string*, std::pair<const char*, std::string>> lists[] = {
+      {&FStylesheet, {kStylesheetFile, DefaultStylesheet()}},
+      {&FPageTemplate, {kPageTemplateFile, DefaultPageTemplate()}},
+      {&FTeleCastingTemplate, {kTeleCastingTemplateFile, DefaultTeleCastingTemplate()}},
+  };
+  for (const auto& [list, source] : lists) {
+    *list = LoadTemplateFile(folder + source.first);
+    if (TrimView(*list).empty()) *list = ListText(source.second);
+  }
+  FTeleCastingRow = THTMLTags::Enclose("tr", THTMLTags::Enclose("td", LineBreaksToBlanks(FTeleCastingTemplate)));
+}
+
+std::string TTVGuidePrinterStandardHTML::TeleCastingToHTML(const TTeleCasting* telecast, int mode) {
+  if (!telecast) return {};
+  const std::string time = FormatTime(telecast->Zeit());
+  const std::string title = TCharsANSItoHTML::Escape(telecast->Titel());
+  const std::string subtitle = TCharsANSItoHTML::Escape(TrimView(telecast->Ut()));
+  std::string s = SubstitutePlaceholders(FTeleCastingRow, {{kTime, time}, {kTitle, title}, {kSubtitle, subtitle}},
+                                         false);
+  if (mode == -1) s = THTMLTags::Enclose("table", TrimView(s));
+  return s;
+}
+
+std::string TTVGuidePrinterStandardHTML::CellText(const std::vector<TTeleCasting*>* telecasts, int column,
+                                                  int clockIndex, int rowNumber) {
+  if (rowNumber != 0) {
+    if (column == 0) return clockIndex == -1 ? std::string() : std::to_string(clockIndex * 2);
+    if (!telecasts) return {};
+    std::string rows;
+    for (const TTeleCasting* t : *telecasts) rows += TrimView(TeleCastingToHTML(t, 0));
+    const std::string_view trimmed = TrimView(rows);
+    return trimmed.empty() ? std::string() : THTMLTags::Enclose("table", trimmed);
+  }
+  if (column == 0) return "Tipp";
+  if (!telecasts || telecasts->empty()) return {};
+  return Trim(TeleCastingToHTML(telecasts->front(), -1));
+}
+
+std::string TTVGuidePrinterStandardHTML::PostProcessTable(std::string_view table, bool pageBreak) {
+  std::string text(table);
+  if (const size_t style = text.find("</style>"); style != std::string::npos) text.erase(0, style + 8);
+
+  constexpr std::string_view kNormal = "class=\"normalborder\"";
+  std::string rows;
+  rows.reserve(text.size() + text.size() / 4);
+  int counter = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t nl = text.find('\n', start);
+    const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+    std::string line = text.substr(start, end - start);
+    size_t first = FindText(line, kNormal);
+    if (first != std::string::npos) {
+      if (counter % 2 != 0) {
+        ReplaceAt(line, first, kNormal, "class=\"timeborder\"");
+      } else {
+        ReplaceAt(line, first, kNormal, "class=\"timeborder1\"");
+        for (size_t at = FindText(line, kNormal, first); at != std::string::npos; at = FindText(line, kNormal, at))
+          ReplaceAt(line, at, kNormal, "class=\"normalborder1\"");
+      }
+      ++counter;
+    }
+    rows += line;
+    if (nl == std::string::npos) break;
+    start = end;
+  }
+  // No replacement holds another pattern, so one pass does all three.
+  text = SubstitutePlaceholders(rows,
+                                {{"class=\"default\"", "class=\"default\" border=1"},
+                                 {"class=\"normalborder\"", "class=\"normalborder\" valign=\"top\""},
+                                 {"class=\"normalborder1\"", "class=\"normalborder1\" valign=\"top\""}},
+                                false, rows.size() / 4);
+  TrimInPlace(text);
+  if (pageBreak && !text.empty()) text = THTMLTags::Enclose("p", text);
+  return Trim(text);
+}
+
+std::string TTVGuidePrinterStandardHTML::SetTitle(std::string_view page, TDateTime date) const {
+  const std::string element =
+      "<title>Quovix - das Internet-Programm - TV Programm vom " + LongDateText(date) + "</title>";
+  std::string out(page);
+  if (const size_t open = out.find("<title>"); open != std::string::npos) {
+    if (const size_t close = out.find("</title>", open); close != std::string::npos) {
+      out.replace(open, close + 8 - open, element);
+      return out;
+    }
+  }
+  if (const size_t head = out.find("<head>"); head != std::string::npos) out.insert(head + 6, element);
+  return out;
+}
+
+std::string TTVGuidePrinterStandardHTML::BuildHeader(TDateTime date) const {
+  const std::string& home = FEnvironment.HomePage;
+  const std::string escaped = TCharsANSItoHTML::Escape(home);
+  const std::string link =
+      IsWebAddress(home) ? "<a href=\"" + escaped + "\" target=_blank>" + escaped + "</a>" : escaped;
+  const std::string printed = LongDateText(date), today = LongDateText(FEnvironment.Now),
+                    now = FormatTime(FEnvironment.Now);
+  return "<br><div class=big>Quovix - das Internet-Programm - " + link +
+         SubstitutePlaceholders("</div><br><br><div class=normal>TV Programm vom INSERT_CURRENTDATE_HERE - generiert "
+                                "am INSERT_TODAY_HERE um INSERT_NOW_HERE Uhr - Alle Angaben ohne "
+                                "Gewähr.</div><br><br>",
+                                {{kCurrentDate, printed}, {kToday, today}, {kNow, now}}, true);
+}
+
+std::string TTVGuidePrinterStandardHTML::BuildPage(std::string_view tables, TDateTime date) {
+  // The title goes in before anything from data or the stylesheet is in the page.
+  const std::string page = SetTitle(TrimView(FPageTemplate), date);
+  const std::string_view css = TrimView(FStylesheet);
+  const std::string header = BuildHeader(date);
+  std::string body;
+  body.reserve(header.size() + 2 + tables.size());
+  body += header;
+  body += kCRLF;
+  body += tables;
+  std::string out = SubstitutePlaceholders(page, {{kCss, css}, {kBody, body}}, true, body.size() + css.size());
+  TrimInPlace(out);
+  return out;
+}
+
+std::string TTVGuidePrinterStandardHTML::SavePage(std::string_view page) {
+  const std::string path = PagePath();
+  try {
+    WriteFileAtomic(path, ToPageFileBytes(page), TWriteOptions{.createFolders = true});
+  } catch (const std::exception& e) {
+    throw EPrintPageError("Die Druckseite konnte nicht gespeichert werden:\n" + path + "\n\n" + e.what());
+  }
+  return path;
+}
+
+void TTVGuidePrinterStandardHTML::SaveAndOpen(std::string_view page) { OpenInBrowser(SavePage(page)); }
+
+std::string ExportTableHTML(const TTVGuideDayLayout& layout, TTVGuidePrinterBase& printer) {
+  std::string out;
+  out.reserve(static_cast<size_t>(layout.RowCount() + 1) * static_cast<size_t>(layout.ColumnCount()) * 512);
+  out += "<style type=\"text/css\">\r\ntable.default { border-collapse: collapse; }\r\n</style>\r\n";
+  out += "<table class=\"default\">\r\n <tr class=\"default\">\r\n<th></th>";
+  for (int c = 0; c < layout.ChannelCount(); ++c) {
+    out += "<th>";
+    TCharsANSItoHTML::AppendEscaped(out, layout.ChannelAt(c).Channel->DisplayName());
+    out += "</th>";
+  }
+  out += " </tr>\r\n";
+  std::vector<TTeleCasting*> tip;
+  for (int r = 0; r < layout.RowCount(); ++r) {
+    const TTVGuideRow& row = layout.Row(r);
+    const bool isTip = row.Kind == TTVGuideRowKind::DailyTip;
+    const int rowNumber = isTip ? 0 : r + 1;
+    out += " <tr class=\"default\">\r\n<td class=\"normalborder\">";
+    out += TrimView(printer.CellText(nullptr, 0, row.ClockImageIndex, rowNumber));
+    out += "</td>";
+    for (int c = 0; c < layout.ChannelCount(); ++c) {
+      const TTVGuideChannelAtDay& channel = layout.ChannelAt(c);
+      const std::vector<TTeleCasting*>* list = nullptr;
+      if (isTip) {
+        tip.clear();
+        if (channel.TipTeleCasting) tip.push_back(channel.TipTeleCasting);
+        list = &tip;
+      } else {
+        list = &channel.Blocks[static_cast<size_t>(row.BlockIndex)].Lines[static_cast<size_t>(row.LineIndex)].Telecasts;
+      }
+      out += "<td class=\"normalborder\">";
+      out += TrimView(printer.CellText(list, c + 1, row.ClockImageIndex, rowNumber));
+      out += "</td>";
+    }
+    out += " </tr>\r\n";
+  }
+  out += "</table>";
+  return out;
+}

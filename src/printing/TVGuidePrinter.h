@@ -1,0 +1,90 @@
+#pragma once
+// The printers: they turn the programme view's cells into HTML and wrap the
+// exported tables in a page built from three templates the user may replace.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DateTime.h"
+#include "TeleCasting.h"
+
+class TTVGuideDayLayout;
+
+// Where the printer finds its templates and what it puts in the header.
+struct TPrinterEnvironment {
+  std::string ProgramFolder;  // with a trailing "/"
+  std::string HomePage;       // the product's home page; may be empty
+  TDateTime Now = 0;          // "generiert am ... um ..."
+};
+
+class TTVGuidePrinterBase;
+// The one printer that exists, or none.
+TTVGuidePrinterBase* CurrentPrinter();
+
+class TTVGuidePrinterBase {
+ public:
+  TTVGuidePrinterBase();
+  virtual ~TTVGuidePrinterBase();
+  TTVGuidePrinterBase(const TTVGuidePrinterBase&) = delete;
+  TTVGuidePrinterBase& operator=(const TTVGuidePrinterBase&) = delete;
+
+  // mode -1: a complete table (the daily tip); 0: rows for a time-line cell.
+  virtual std::string TeleCastingToHTML(const TTeleCasting* telecast, int mode) = 0;
+  // telecasts: the cell's list or none; column 0 is the time column; rowNumber
+  // 0 is the daily-tip row.
+  virtual std::string CellText(const std::vector<TTeleCasting*>* telecasts, int column, int clockIndex,
+                               int rowNumber) = 0;
+};
+
+inline constexpr const char* kStylesheetFile = "data/tvguideprintstandardstylesheet.txt";
+inline constexpr const char* kPageTemplateFile = "data/tvguideprintstandardtemplate.txt";
+inline constexpr const char* kTeleCastingTemplateFile = "data/tvguideprintstandardtelecasting.txt";
+inline constexpr const char* kPrintPageFile = "data/quovixtvprogramm.html";
+
+std::string DefaultStylesheet();
+std::string DefaultPageTemplate();
+std::string DefaultTeleCastingTemplate();
+
+// A page file could not be written; the message is German and names the path.
+class EPrintPageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TTVGuidePrinterStandardHTML : public TTVGuidePrinterBase {
+ public:
+  explicit TTVGuidePrinterStandardHTML(TPrinterEnvironment environment);
+
+  std::string TeleCastingToHTML(const TTeleCasting* telecast, int mode) override;
+  std::string CellText(const std::vector<TTeleCasting*>* telecasts, int column, int clockIndex,
+                       int rowNumber) override;
+  virtual void LoadTemplates();
+  virtual std::string PostProcessTable(std::string_view table, bool pageBreak);
+  virtual std::string BuildPage(std::string_view tables, TDateTime date);
+  // Writes the page; returns its path. Throws EPrintPageError.
+  virtual std::string SavePage(std::string_view page);
+  // SavePage, then the browser. Throws EPrintPageError.
+  virtual void SaveAndOpen(std::string_view page);
+
+  std::string SetTitle(std::string_view page, TDateTime date) const;
+  std::string BuildHeader(TDateTime date) const;
+
+  // Each list's text: its lines, each ended by CR LF.
+  const std::string& Stylesheet() const { return FStylesheet; }
+  const std::string& PageTemplate() const { return FPageTemplate; }
+  const std::string& TeleCastingTemplate() const { return FTeleCastingTemplate; }
+  std::string PagePath() const { return FEnvironment.ProgramFolder + kPrintPageFile; }
+
+ private:
+  TPrinterEnvironment FEnvironment;
+  std::string FStylesheet, FPageTemplate, FTeleCastingTemplate;
+  std::string FTeleCastingRow;  // the template in its row, line breaks as blanks
+};
+
+// The programme view's table export: a style element, then the table of the
+// layout's columns and rows, every cell's text asked of `printer` and put in
+// unchanged; captions are escaped. Lines end with CR LF.
+std::string ExportTableHTML(const TTVGuideDayLayout& layout, TTVGuidePrinterBase& printer);
+
+// "Montag, 14. Dezember 2026".
+std::string LongDateText(TDateTime date);

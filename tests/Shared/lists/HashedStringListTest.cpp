@@ -1,0 +1,28 @@
+#include "HashedStringList.h"
+
+#include <gtest/gtest.h>
+
+TEST(HashedStringListCase, InsensitiveModeFindsAnyCaseAndKeepsTheFirstSpelling) {
+  THashedStringListWithOutSorting list(TDuplicates::dupIgnore, TStringCase::Insensitive);
+  EXPECT_EQ(list.Add("Spielfilme"), 0);
+  EXPECT_EQ(list.Add("SPIELFILME"), 1);  // ignored: the count comes back
+  EXPECT_EQ(list.Add("Über uns"), 1);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0], "Spielfilme");
+  struct Case { const char* text; int index; } cases[] = {
+      {"spielfilme", 0}, {"sPiElFiLmE", 0}, {"über uns", 1}, {"ÜBER UNS", 1}, {"Spielfilm", -1}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(list.IndexOf(c.text), c.index) << c.text;
+}
+
+TEST(HashedStringListCase, SensitiveModeStaysExactAndDeleteRehashes) {
+  THashedStringListWithOutSorting list;
+  list.Add("ARD");
+  list.Add("ZDF");
+  EXPECT_EQ(list.IndexOf("ard"), -1);
+  list.Delete(0);
+  EXPECT_EQ(list.IndexOf("ZDF"), 0);
+  THashedStringListWithOutSorting folded(TDuplicates::dupIgnore, TStringCase::Insensitive);
+  folded.Assign(list);
+  EXPECT_EQ(folded.IndexOf("zdf"), 0);
+  EXPECT_EQ(folded.CaseMode(), TStringCase::Insensitive);
+}

@@ -1,0 +1,250 @@
+// Quovix as a whole against the served demo data, in its own X server,
+// program folder and runtime folder. Waits poll with a bound.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "ChannelDayPath.h"
+#include "TeleCastFiles.h"
+#include "download/DataServerProcess.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+std::string Sh(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+int WaitExit(pid_t pid, std::chrono::milliseconds limit = 20s) {
+  int status = 0, code = -1;
+  WaitFor(
+      [&] {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return r != 0;
+      },
+      limit);
+  return code;
+}
+
+class GuideE2eTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::system("command -v Xvfb xdotool >/dev/null 2>&1") != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    xvfb = SpawnProgram({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+                         "-nolisten", "tcp"});
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ready = !number.empty();
+  }
+  static void TearDownTestSuite() {
+    if (xvfb > 0) {
+      ::kill(xvfb, SIGTERM);
+      WaitExit(xvfb);
+    }
+  }
+  void SetUp() override {
+    if (!ready) GTEST_SKIP() << "Xvfb or xdotool missing";
+    ASSERT_TRUE(MakeTestFolder("qvx_guide_e2e_", dir));
+    data = (dir / "daten").string();
+    app = (dir / "app").string();
+    fs::create_directories(app);
+    fs::create_directories(dir / "rt");
+    fs::permissions(dir / "rt", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
+    fs::copy_file(QUOVIX_EXE, app + "/Quovix");
+    today = TVDayOf(Now());
+    ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "generate", "--out", data, "--channels", "5", "--seed", "3",
+                        "--today", FormatDate(today)}),
+              0);
+    StartServer();
+    ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "program-channels", "--data", data, "--program", app + "/Quovix",
+                        "--all"}),
+              0);
+  }
+  void TearDown() override {
+    for (pid_t p : running) {
+      ::kill(p, SIGKILL);
+      WaitExit(p);
+    }
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      WaitExit(server);
+    }
+    if (out) fclose(out);
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  void StartServer() {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    server = SpawnProgram({TDataServerProcess::kExe, "serve", "--root", data, "--port", "0", "--access-log",
+                           (dir / "access.log").string()},
+                          fds[1]);
+    ::close(fds[1]);
+    out = fdopen(fds[0], "r");
+    char line[256] = {};
+    int port = 0;
+    ASSERT_TRUE(fgets(line, sizeof line, out));
+    ASSERT_EQ(std::sscanf(line, "Lausche auf http://127.0.0.1:%d/", &port), 1);
+    ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "service-config", "--program", app + "/Quovix", "--base-url",
+                        "http://127.0.0.1:" + std::to_string(port) + "/"}),
+              0);
+  }
+  pid_t StartGuide() {
+    const pid_t pid = SpawnProgram({app + "/Quovix"});
+    running.push_back(pid);
+    return pid;
+  }
+  // Confirms the period dialog with its preselection (the whole week).
+  bool ConfirmPeriod(pid_t pid) {
+    std::string w;
+    if (!WaitFor([&] {
+          w = Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                 " --name '^TV Programmdaten Synchronisation$' 2>/dev/null");
+          return !w.empty();
+        }))
+      return false;
+    w = w.substr(0, w.find('\n'));
+    // Into the dialog's text (it has the focus then), then Return for OK;
+    // again while the dialog is still up (it may not have taken the focus yet).
+    return WaitFor([&] {
+      Sh("xdotool mousemove --window " + w + " 30 20 click 1 key Return");
+      return Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                " --name '^TV Programmdaten Synchronisation$' 2>/dev/null")
+          .empty();
+    });
+  }
+  std::map<std::string, int> Gets() const {
+    std::map<std::string, int> n;
+    std::string text;
+    if (!TryReadWholeFile((dir / "access.log").string(), text)) return n;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t get = line.find("\"GET ");
+      const size_t end = line.rfind(" HTTP/");
+      if (get == std::string::npos || end == std::string::npos || end < get + 5) continue;
+      ++n[line.substr(get + 5, end - get - 5)];
+    }
+    return n;
+  }
+  std::string ServerPath(TDateTime day, const std::string& id) const {
+    return "/programme/" + ChannelDayServerName(day, id, ".dat");
+  }
+  std::vector<std::string> Channels() const {
+    std::vector<std::string> ids;
+    const std::string prefix = FormatDate(today) + ".";
+    for (const auto& e : fs::directory_iterator(data + "/programme")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) ids.push_back(name.substr(prefix.size(), name.size() - prefix.size() - 4));
+    }
+    return ids;
+  }
+  std::set<std::string> StoredFiles() const {
+    std::set<std::string> files;
+    if (!fs::exists(app + "/tvdata")) return files;
+    for (const auto& e : fs::recursive_directory_iterator(app + "/tvdata"))
+      if (e.is_regular_file()) files.insert(fs::relative(e.path(), app + "/tvdata").string());
+    return files;
+  }
+
+  static inline pid_t xvfb = -1;
+  static inline bool ready = false;
+  fs::path dir;
+  std::string data, app;
+  TDateTime today = 0;
+  pid_t server = -1;
+  FILE* out = nullptr;
+  std::vector<pid_t> running;
+};
+
+TEST_F(GuideE2eTest, OpensTodayFetchesEachFileOnceAndASecondStartEnds) {
+  const pid_t guide = StartGuide();
+  ASSERT_TRUE(ConfirmPeriod(guide));
+  const std::vector<std::string> ids = Channels();
+  ASSERT_FALSE(ids.empty());
+  // Today and a neighbour of the chosen week (the data starts yesterday).
+  const TDateTime neighbour = DayOfWeek(today) == 2 ? today + 1 : today - 1;
+  ASSERT_TRUE(WaitFor([&] {
+    const auto gets = Gets();
+    for (const auto& id : ids)
+      for (TDateTime d : {today, neighbour})
+        if (!gets.count(ServerPath(d, id))) return false;
+    return true;
+  }));
+  const auto gets = Gets();
+  for (const auto& [path, n] : gets)
+    if (path.rfind("/programme/", 0) == 0) {
+      EXPECT_EQ(n, 1) << path;
+    }
+  // A second start hands over to the first and ends.
+  const pid_t second = SpawnProgram({app + "/Quovix"});
+  EXPECT_EQ(WaitExit(second), 0);
+  EXPECT_EQ(::kill(guide, 0), 0);
+}
+
+TEST_F(GuideE2eTest, KilledDuringDownloadsLeavesNoHalfFileAndFetchesNothingTwice) {
+  const pid_t guide = StartGuide();
+  ASSERT_TRUE(ConfirmPeriod(guide));
+  ASSERT_TRUE(WaitFor([&] { return StoredFiles().size() >= 2; }, 30s));
+  ::kill(guide, SIGKILL);
+  WaitExit(guide);
+  running.clear();
+  const std::set<std::string> stored = StoredFiles();
+  const std::string pass = "quovix-demo-programmdaten";
+  for (const auto& f : stored) {
+    EXPECT_EQ(fs::path(f).extension(), ".dat") << f;  // no temporary left
+    TTypeManagerChannel reader(std::string(), pass);
+    EXPECT_NE(reader.LoadFile(app + "/tvdata/" + f), nullptr) << f;
+  }
+  // Today's folder holds data now: the restart opens it straight away and
+  // fetches only what is missing.
+  StartGuide();
+  const std::vector<std::string> ids = Channels();
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& id : ids)
+      if (!fs::exists(ChannelDayFilePath(app + "/tvdata", today, id, ".dat"))) return false;
+    return true;
+  }));
+  const auto gets = Gets();
+  for (const auto& f : stored) {
+    const std::string folder = fs::path(f).parent_path().string();
+    const std::string id = fs::path(f).stem().string();
+    TDateTime day = 0;
+    ASSERT_TRUE(TryEncodeDate(std::stoi(folder.substr(4, 4)), std::stoi(folder.substr(2, 2)),
+                              std::stoi(folder.substr(0, 2)), day));
+    EXPECT_EQ(gets.count(ServerPath(day, id)) ? gets.at(ServerPath(day, id)) : 0, 1) << f;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The guide program with reminders, in its own X server and program folder.
+// Waits poll with a bound; nothing sleeps blindly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "FileUtils.h"
+#include "ReminderListFile.h"
+#include "ReminderTestData.h"
+#include "TestHelpers.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+pid_t Spawn(const std::vector<std::string>& argv) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+int WaitExit(pid_t pid, std::chrono::milliseconds limit = 20s) {
+  int status = 0, code = -1;
+  WaitFor(
+      [&] {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return r != 0;
+      },
+      limit);
+  return code;
+}
+
+std::string Sh(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Python's own XML parser: the captions of the reminders, or "ERROR ...".
+std::string ParsedCaptions(const std::string& file) {
+  return Sh("python3 -c \"import sys,xml.etree.ElementTree as E; r=E.parse(sys.argv[1]).getroot(); "
+            "assert r.tag=='REMINDERLIST'; print(','.join(n.findtext('CAPTION') for n in r.findall('REMINDERNODE')))\" " +
+            file + " 2>&1 || echo ERROR");
+}
+
+class ReminderE2eTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::system("command -v Xvfb xdotool python3 >/dev/null 2>&1") != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ready = !number.empty();
+  }
+  static void TearDownTestSuite() {
+    if (xvfb > 0) {
+      ::kill(xvfb, SIGTERM);
+      WaitExit(xvfb);
+    }
+  }
+  void SetUp() override {
+    if (!ready) GTEST_SKIP() << "Xvfb, xdotool or python3 missing";
+    ASSERT_TRUE(MakeTestFolder("qvx_rem_e2e_", dir));
+    fs::create_directories(dir / "prog");
+    fs::create_directories(dir / "rt");
+    fs::permissions(dir / "rt", fs::perms::owner_all);
+    fs::copy_file(QUOVIX_EXE, Exe());
+    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
+  }
+  void TearDown() override {
+    for (pid_t p : running) {
+      ::kill(p, SIGKILL);
+      WaitExit(p);
+    }
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  std::string Exe() const { return (dir / "prog" / "Quovix").string(); }
+  std::string List() const { return (dir / "prog" / "Remindlist.xml").string(); }
+  std::string LogText() const {
+    std::string text;
+    TryReadWholeFile((dir / "prog" / "Quovix.log").string(), text);
+    return text;
+  }
+  pid_t StartGuide() {
+    const pid_t pid = Spawn({Exe(), "-log"});
+    running.push_back(pid);
+    return pid;
+  }
+  int Stop(pid_t pid, int signal) {
+    ::kill(pid, signal);
+    const int code = WaitExit(pid);
+    running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+    return code;
+  }
+  static std::string WindowOf(pid_t pid, const std::string& title) {
+    return FirstLine(Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title +
+                        "( — Quovix)?$' 2>/dev/null"));
+  }
+  std::string AwaitWindow(pid_t pid, const std::string& title) {
+    std::string w;
+    WaitFor([&] { return !(w = WindowOf(pid, title)).empty(); });
+    return w;
+  }
+  void Shot(const std::string& name) {
+    Sh("import -window root /tmp/rem-" + name + ".png 2>/dev/null");
+    if (const char* d = std::getenv("QUOVIX_SHOTS_DIR")) Sh("import -window root " + std::string(d) + "/" + name + ".png");
+  }
+
+  static inline pid_t xvfb = -1;
+  static inline bool ready = false;
+  fs::path dir;
+  std::vector<pid_t> running;
+};
+
+TEST_F(ReminderE2eTest, DirectoryInPlaceOfTheListIsSetAsideAndKept) {
+  fs::create_directory(List());
+  std::ofstream(List() + "/inhalt") << "bleibt";
+  const pid_t guide = StartGuide();
+  const std::string warning = AwaitWindow(guide, "Warnung");
+  ASSERT_FALSE(warning.empty());
+  Shot("bad-list");
+  EXPECT_TRUE(FileExists(List() + ".bad/inhalt"));
+  Sh("xdotool windowfocus --sync " + warning + " key Return 2>/dev/null");
+  ASSERT_TRUE(WaitFor([&] { return WindowOf(guide, "Warnung").empty(); }));
+  EXPECT_EQ(Stop(guide, SIGTERM), 0);
+  EXPECT_EQ(ReadWholeFile(List() + ".bad/inhalt"), "bleibt");
+  EXPECT_EQ(ParsedCaptions(List()), "\n");
+  EXPECT_NE(LogText().find("set aside as " + List() + ".bad"), std::string::npos);
+}
+
+TEST_F(ReminderE2eTest, DueReminderSlidesInAndLeadsToTheGuideAndSurvivesAKill) {
+  const TDateTime now = Now();
+  TOrvanoReminderList list;
+  auto due = MakeNote("Tagesschau", now + 4 * kOneSecond, 1);
+  due->StartTime = now + 5 * kOneMinute;
+  due->Text = "Sie wollten an folgende Sendung erinnert werden:<br>heute auf Das Erste<br><br>"
+              "<a href=\"title\"><b>Tagesschau</b></a>";
+  list.Add(std::move(due));
+  list.Add(MakeNote("Spätfilm", now + 1.0, 1, "A2"));
+  WriteFileAtomic(List(), ReminderListFileText(list));
+
+  const pid_t guide = StartGuide();
+  const std::string window = AwaitWindow(guide, "Tagesschau");
+  ASSERT_FALSE(window.empty());
+  // Settled at the bottom right of the screen.
+  std::string geometry;
+  ASSERT_TRUE(WaitFor([&] {
+    geometry = Sh("xdotool getwindowgeometry --shell " + window);
+    int x = -1, y = -1, w = 0, h = 0;
+    std::istringstream in(geometry);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
+    }
+    return x + w == 1024 && y + h == 768;
+  })) << geometry;
+  Shot("notification");
+  // The popped reminder is gone from the file at once.
+  ASSERT_TRUE(WaitFor([&] { return ParsedCaptions(List()) == "Spätfilm\n"; }));
+
+  Sh("xdotool windowfocus --sync " + window + " key --clearmodifiers alt+z");
+  ASSERT_TRUE(WaitFor([&] { return LogText().find("Erinnerung: zum TV-Programm ARD") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return WindowOf(guide, "Tagesschau").empty(); }));
+
+  Stop(guide, SIGKILL);
+  EXPECT_EQ(ParsedCaptions(List()), "Spätfilm\n");
+  const pid_t again = StartGuide();
+  ASSERT_FALSE(AwaitWindow(again, "Quovix").empty());
+  EXPECT_EQ(Stop(again, SIGTERM), 0);
+  EXPECT_EQ(ParsedCaptions(List()), "Spätfilm\n");
+}
+}  // namespace

@@ -601,32 +601,10 @@ void TTVGuideDisplayStandard::RunMenuAction(const TTVGuideMenuItem& item, const 
         OnOpenHint(this, t, QRect(at, QSize(1, 1)), at);
       }
       break;
-    case TTVGuideMenuAction::Reminder:
-      if (FParameter.OnSetReminder) {
-        const auto copy = t->Clone();
-        FParameter.OnSetReminder(this, *copy, FShownDay);
-      }
-      break;
-    case TTVGuideMenuAction::Recommend:
-      if (FParameter.OnRecommendTeleCasting) FParameter.OnRecommendTeleCasting(this, t);
-      break;
-    case TTVGuideMenuAction::Favourite:
-      if (FParameter.OnAddFavorite) FParameter.OnAddFavorite(this, t);
-      viewport()->update();
-      break;
-    case TTVGuideMenuAction::EbaySearch:
-    case TTVGuideMenuAction::AmazonSearch:
-    case TTVGuideMenuAction::ShopSearch: {
-      const int mode = item.Action == TTVGuideMenuAction::EbaySearch     ? kShopModeEbay
-                       : item.Action == TTVGuideMenuAction::AmazonSearch ? kShopModeAmazon
-                                                                         : kShopModeShopping;
-      if (FParameter.OnShopSearch) FParameter.OnShopSearch(this, text, mode);
-      break;
-    }
-    case TTVGuideMenuAction::Research:
-      if (FParameter.OnResearch) FParameter.OnResearch(this, item.Tag, text);
-      break;
     default:
+      if (RunSharedTelecastAction(FParameter, this, item, *t, text, FShownDay) &&
+          item.Action == TTVGuideMenuAction::Favourite)
+        viewport()->update();
       break;
   }
 }

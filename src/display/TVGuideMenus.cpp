@@ -62,3 +62,35 @@ std::vector<TTVGuideMenuItem> BuildContextMenu(const TTVGuideMenuContext& c, con
   }
   return menu;
 }
+
+bool RunSharedTelecastAction(const TTVGuideParameter& parameter, TTVGuideSender display, const TTVGuideMenuItem& item,
+                             TTeleCasting& telecast, const std::string& text, TDateTime shownDay) {
+  switch (item.Action) {
+    case TTVGuideMenuAction::Reminder:
+      if (parameter.OnSetReminder) {
+        const auto copy = telecast.Clone();
+        parameter.OnSetReminder(display, *copy, shownDay);
+      }
+      return true;
+    case TTVGuideMenuAction::Recommend:
+      if (parameter.OnRecommendTeleCasting) parameter.OnRecommendTeleCasting(display, &telecast);
+      return true;
+    case TTVGuideMenuAction::Favourite:
+      if (parameter.OnAddFavorite) parameter.OnAddFavorite(display, &telecast);
+      return true;
+    case TTVGuideMenuAction::EbaySearch:
+    case TTVGuideMenuAction::AmazonSearch:
+    case TTVGuideMenuAction::ShopSearch: {
+      const int mode = item.Action == TTVGuideMenuAction::EbaySearch     ? kShopModeEbay
+                       : item.Action == TTVGuideMenuAction::AmazonSearch ? kShopModeAmazon
+                                                                         : kShopModeShopping;
+      if (parameter.OnShopSearch) parameter.OnShopSearch(display, text, mode);
+      return true;
+    }
+    case TTVGuideMenuAction::Research:
+      if (parameter.OnResearch) parameter.OnResearch(display, item.Tag, text);
+      return true;
+    default:
+      return false;
+  }
+}

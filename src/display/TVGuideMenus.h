@@ -58,3 +58,9 @@ struct TTVGuideMenuContext {
 
 std::vector<TTVGuideMenuItem> BuildContextMenu(const TTVGuideMenuContext& context, const TTVGuideViewSettings& settings,
                                                const TTVGuideParameter& parameter);
+
+// The telecast actions both views share (reminder, recommendation, favourite,
+// shop and research searches), raised through the parameter's call-backs. False
+// when the action is a view's own.
+bool RunSharedTelecastAction(const TTVGuideParameter& parameter, TTVGuideSender display, const TTVGuideMenuItem& item,
+                             TTeleCasting& telecast, const std::string& text, TDateTime shownDay);

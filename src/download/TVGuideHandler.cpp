@@ -38,21 +38,6 @@ const char* const kNoConnection =
 
 std::string BoolText(bool b) { return b ? "True" : "False"; }
 
-bool FolderHoldsFileWith(const std::string& folder, const std::string& extension) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.size() > extension.size() && EndsText(extension, name) && FileExists(folder + "/" + name)) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
-
 bool MakeFolders(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -1,6 +1,5 @@
 #include "TVGuidePool.h"
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,22 +24,6 @@ bool ContainsID(const std::vector<std::string>& ids, std::string_view id) {
 void AppendUnique(std::vector<std::string>& target, const std::vector<std::string>& ids) {
   for (const std::string& id : ids)
     if (!ContainsID(target, id)) target.push_back(id);
-}
-
-// True when the folder holds at least one file with the extension.
-bool FolderHoldsDataFile(const std::string& folder, const std::string& extension) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.size() > extension.size() && EndsText(extension, name) && FileExists(folder + "/" + name)) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
 }
 
 }  // namespace
@@ -603,7 +586,7 @@ void TTVGuidePool::Process(const TTVGuidePoolRequest& r, TTVGuidePoolResponse& r
         return;
       }
       response.Channel.reset();
-    } else if (!FileExists(r.FileName) && FolderHoldsDataFile(ExtractFilePath(r.FileName), r.Extension)) {
+    } else if (!FileExists(r.FileName) && FolderHoldsFileWith(ExtractFilePath(r.FileName), r.Extension)) {
       std::string error;
       if (FDownloads->Fetch(r.URL, r.FileName, error, FStop) && FFavourites) FFavourites->QueueFile(r.FileName);
       fetched = true;

@@ -33,6 +33,9 @@ bool TryReadWholeFile(const std::string& path, std::string& out, size_t maxBytes
 int WriteAllToFd(int fd, std::string_view data);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// True when the folder holds a regular file whose name ends in `extension`
+// (case-insensitive) and is longer than it.
+bool FolderHoldsFileWith(const std::string& folder, const std::string& extension);
 // -1 when missing.
 long long FileSize(const std::string& path);
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "FileUtils.h"
+#include "FormOrvanoTVGuidePrint.h"
 #include "FormTVGuideCoolHintTeleCasting.h"
 #include "IniFileMediaManager.h"
 #include "TVGuidePictureCache.h"
@@ -270,6 +271,21 @@ QAction* TfrmTVGuide::Item(QMenu* menu, const QString& caption, const QKeySequen
   return a;
 }
 
+void TfrmTVGuide::Print(bool allChannels) {
+  const TTVGuideChannelData* channels = FHooks.ChannelData();
+  if (channels == nullptr) return;
+  TPrintDialogInputs inputs;
+  inputs.Days = FGuide != nullptr ? &FGuide->Days() : nullptr;
+  // The group the channel tree last had selected.
+  if (auto* s = Settings()) inputs.CategoryID = s->SelectedChannelCategory();
+  inputs.Date = FDate;
+  inputs.HomePage = FHooks.HomePage;
+  if (allChannels)
+    PrintAllChannels(this, *channels, inputs);
+  else
+    PrintChannelGroup(this, *channels, inputs);
+}
+
 void TfrmTVGuide::BuildMenu() {
   auto& h = FHooks;
   auto hook = [](const std::function<void()>& f) { return f ? f : std::function<void()>(); };
@@ -280,8 +296,11 @@ void TfrmTVGuide::BuildMenu() {
   Item(file, "&Lieblingssender verwalten...", {},
        h.ShowOptions ? std::function<void()>([this] { FHooks.ShowOptions(10); }) : std::function<void()>());
   QMenu* print = file->addMenu("&Drucken");
-  Item(print, "&Alle Sender ausdrucken...", QKeySequence("Ctrl+Alt+P"), {});
-  Item(print, "&Sender aus der markierten Sendergruppe drucken...", QKeySequence("Ctrl+P"), {});
+  const bool canPrint = static_cast<bool>(h.ChannelData);
+  Item(print, "&Alle Sender ausdrucken...", QKeySequence("Ctrl+Alt+P"),
+       canPrint ? std::function<void()>([this] { Print(true); }) : std::function<void()>());
+  Item(print, "&Sender aus der markierten Sendergruppe drucken...", QKeySequence("Ctrl+P"),
+       canPrint ? std::function<void()>([this] { Print(false); }) : std::function<void()>());
   file->addSeparator();
   Item(file, "&Einstellungen...", {},
        h.ShowOptions ? std::function<void()>([this] { FHooks.ShowOptions(0); }) : std::function<void()>());

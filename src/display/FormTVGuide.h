@@ -63,6 +63,9 @@ struct TTVGuideWindowHooks {
   std::function<void(const std::string& text, int level)> Log;
   // The user's name of a channel (empty: the channel's own).
   std::function<std::string(const std::string& channelID)> ChannelDisplayName;
+  // The user's channel tree, for printing; none while it is not loaded.
+  std::function<const TTVGuideChannelData*()> ChannelData;
+  std::string HomePage;  // the header link of printed pages
 };
 
 class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
@@ -124,6 +127,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
 
  private:
   void BuildMenu();
+  void Print(bool allChannels);
   void CreateHint();
   void BuildInspector(QWidget* bar);
   void UpdateLabels();

@@ -24,6 +24,7 @@ void ReadServiceConfiguration(TTVGuideWindowHooks& hooks) {
     LoadServiceConfiguration(dat);
     for (const TDatWWW& w : dat->WWWs()) hooks.Links.emplace_back(w.Name, w.Link);
     hooks.ImageBaseAddress = dat->TVGuide().LinkProgramImages;
+    hooks.HomePage = dat->Common().LinkHome;
   } catch (const std::exception& e) {
     OrvanoTVGuideApplication().Log(std::string("Dienstkonfiguration: ") + e.what(), llWarning);
   }
@@ -81,6 +82,9 @@ class TTVGuideWindowShellImpl {
       if (IReminderManager* r = app.ReminderManager()) r->SetUpReminder(copy, day);
     };
     hooks.Version = app.GetVersionText();
+    hooks.ChannelData = [this]() -> const TTVGuideChannelData* {
+      return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
+    };
     window_ = std::make_unique<TfrmTVGuide>(std::move(hooks));
     dialogs_.SetOwner(window_.get());
 

@@ -181,4 +181,15 @@ void TTVGuideWindowShell::GoToTelecast(const std::string&, TDateTime date, TDate
 
 void RegisterTVGuideWindow() {
   ShellSubsystems().guideHandler = [] { return std::make_unique<TTVGuideWindowShell>(); };
+  // The forum and homepage of the service configuration, read afresh on each use.
+  ShellSubsystems().serviceLink = [](bool forum) -> std::string {
+    try {
+      std::unique_ptr<TOrvanoDat> dat;
+      LoadServiceConfiguration(dat);
+      return forum ? dat->Common().LinkForum : dat->Common().LinkHome;
+    } catch (const std::exception& e) {
+      OrvanoTVGuideApplication().Log(std::string("Dienstkonfiguration: ") + e.what(), llWarning);
+      return {};
+    }
+  };
 }

@@ -12,6 +12,7 @@
 
 #include "ChannelDayPath.h"
 #include "TeleCastFiles.h"
+#include "E2eProcess.h"
 #include "download/DataServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -19,53 +20,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-std::string Sh(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-int WaitExit(pid_t pid, std::chrono::milliseconds limit = 20s) {
-  int status = 0, code = -1;
-  WaitFor(
-      [&] {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return r != 0;
-      },
-      limit);
-  return code;
-}
+// Downloads and dialogs of the real program under a loaded machine.
+constexpr std::chrono::milliseconds kWait = 30s;
 
 class GuideE2eTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (std::system("command -v Xvfb xdotool >/dev/null 2>&1") != 0) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    xvfb = SpawnProgram({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                         "-nolisten", "tcp"});
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ready = !number.empty();
+    xvfb = StartXvfb("1280x800x24");
+    ready = xvfb > 0;
   }
   static void TearDownTestSuite() {
     if (xvfb > 0) {
@@ -132,7 +95,7 @@ class GuideE2eTest : public ::testing::Test {
           w = Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                  " --name '^TV Programmdaten Synchronisation$' 2>/dev/null");
           return !w.empty();
-        }))
+        }, kWait))
       return false;
     w = w.substr(0, w.find('\n'));
     // Into the dialog's text (it has the focus then), then Return for OK;
@@ -142,7 +105,7 @@ class GuideE2eTest : public ::testing::Test {
       return Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                 " --name '^TV Programmdaten Synchronisation$' 2>/dev/null")
           .empty();
-    });
+    }, kWait);
   }
   std::map<std::string, int> Gets() const {
     std::map<std::string, int> n;
@@ -201,7 +164,7 @@ TEST_F(GuideE2eTest, OpensTodayFetchesEachFileOnceAndASecondStartEnds) {
       for (TDateTime d : {today, neighbour})
         if (!gets.count(ServerPath(d, id))) return false;
     return true;
-  }));
+  }, kWait));
   const auto gets = Gets();
   for (const auto& [path, n] : gets)
     if (path.rfind("/programme/", 0) == 0) {
@@ -235,7 +198,7 @@ TEST_F(GuideE2eTest, KilledDuringDownloadsLeavesNoHalfFileAndFetchesNothingTwice
     for (const auto& id : ids)
       if (!fs::exists(ChannelDayFilePath(app + "/tvdata", today, id, ".dat"))) return false;
     return true;
-  }));
+  }, kWait));
   const auto gets = Gets();
   for (const auto& f : stored) {
     const std::string folder = fs::path(f).parent_path().string();

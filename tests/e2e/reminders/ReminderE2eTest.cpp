@@ -18,57 +18,13 @@
 #include "FileUtils.h"
 #include "ReminderListFile.h"
 #include "ReminderTestData.h"
+#include "E2eProcess.h"
 #include "TestHelpers.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-pid_t Spawn(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-int WaitExit(pid_t pid, std::chrono::milliseconds limit = 20s) {
-  int status = 0, code = -1;
-  WaitFor(
-      [&] {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return r != 0;
-      },
-      limit);
-  return code;
-}
-
-std::string Sh(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Python's own XML parser: the captions of the reminders, or "ERROR ...".
 std::string ParsedCaptions(const std::string& file) {
@@ -81,16 +37,8 @@ class ReminderE2eTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (std::system("command -v Xvfb xdotool python3 >/dev/null 2>&1") != 0) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ready = !number.empty();
+    xvfb = StartXvfb("1024x768x24");
+    ready = xvfb > 0;
   }
   static void TearDownTestSuite() {
     if (xvfb > 0) {

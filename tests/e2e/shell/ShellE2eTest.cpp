@@ -17,60 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "E2eProcess.h"
 #include "TestHelpers.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd = -1) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// Polls until `done` holds or `limit` passed.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-// The exit code, or -1 when it did not end within `limit`.
-int WaitExit(pid_t pid, std::chrono::milliseconds limit = 20s) {
-  int status = 0, code = -1;
-  WaitFor(
-      [&] {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return r != 0;
-      },
-      limit);
-  return code;
-}
-
-std::string Sh(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Top-level windows, topmost first (the order xwininfo lists them in).
 std::vector<std::string> Stacking() {
@@ -94,17 +47,8 @@ class ShellE2eTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (std::system("command -v Xvfb xdotool xwininfo xmessage >/dev/null 2>&1") != 0) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    xvfb = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;  // Xvfb writes it when ready
-    ::close(fds[0]);
-    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ready = !number.empty();
+    xvfb = StartXvfb("1024x768x24");
+    ready = xvfb > 0;
   }
   static void TearDownTestSuite() {
     if (xvfb > 0) {

@@ -335,12 +335,8 @@ bool TTVGuideDisplayNavigator::viewportEvent(QEvent* event) {
 
 TTeleCasting* TTVGuideDisplayNavigator::Resolve(const TTelecastKey& key) const {
   for (int r = 0; r < FLayout.RowCount(); ++r)
-    for (const TTVGuideNavigatorEntry& e : FLayout.Row(r).Entries) {
-      const TTeleCasting& t = *e.Telecast;
-      if (DateTimeToMSecs(t.Zeit()) == key.Start && t.Aid() == key.Aid && t.Sender() == key.Sender &&
-          t.Titel() == key.Title)
-        return e.Telecast;
-    }
+    for (const TTVGuideNavigatorEntry& e : FLayout.Row(r).Entries)
+      if (key.Matches(*e.Telecast)) return e.Telecast;
   return nullptr;
 }
 
@@ -358,7 +354,7 @@ void TTVGuideDisplayNavigator::ContextMenu(QPoint globalPos, TTeleCasting* telec
   context.Telecast = telecast;
   context.WithDetails = false;
   context.Now = FClock ? FClock() : Now();
-  const TTelecastKey key{telecast->Aid(), telecast->Sender(), telecast->Titel(), DateTimeToMSecs(telecast->Zeit())};
+  const TTelecastKey key = TTelecastKey::Of(*telecast);
   for (const TTVGuideMenuItem& item : BuildContextMenu(context, FSettings, FParameter)) {
     // The navigator has no hint window, so no picture switch.
     if (item.Action == TTVGuideMenuAction::ShowImages || item.Action == TTVGuideMenuAction::Details) continue;

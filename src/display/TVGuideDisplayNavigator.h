@@ -72,10 +72,6 @@ class TTVGuideDisplayNavigator : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
-  struct TTelecastKey {
-    std::string Aid, Sender, Title;
-    int64_t Start = 0;
-  };
   void Relayout();
   void UpdateScrollBars();
   void UpdateHot(QPoint viewportPoint);

@@ -507,18 +507,11 @@ void TTVGuideDisplayStandard::FinishColumnDrag(QPoint pos) {
 
 // ---- context menu
 
-TTVGuideDisplayStandard::TTelecastKey TTVGuideDisplayStandard::KeyOf(const TTeleCasting& t) const {
-  return {t.Aid(), t.Sender(), t.Titel(), DateTimeToMSecs(t.Zeit())};
-}
-
 TTeleCasting* TTVGuideDisplayStandard::Resolve(const TTelecastKey& key) const {
   for (int r = 0; r < FLayout.RowCount(); ++r)
     for (const TTVGuideCell& cell : FLayout.Row(r).Cells)
       for (const TTVGuideEntryLayout& e : cell.Entries) {
-        const TTeleCasting& t = *e.Telecast;
-        if (DateTimeToMSecs(t.Zeit()) == key.Start && t.Aid() == key.Aid && t.Sender() == key.Sender &&
-            t.Titel() == key.Title)
-          return e.Telecast;
+        if (key.Matches(*e.Telecast)) return e.Telecast;
       }
   return nullptr;
 }
@@ -538,7 +531,7 @@ void TTVGuideDisplayStandard::ContextMenu(QPoint globalPos, TTeleCasting* teleca
   context.Now = FClock ? FClock() : Now();
   context.HintImagesEnabled = FHintImagesEnabled;
   const std::vector<TTVGuideMenuItem> items = BuildContextMenu(context, FSettings, FParameter);
-  const std::optional<TTelecastKey> key = telecast ? std::optional(KeyOf(*telecast)) : std::nullopt;
+  const std::optional<TTelecastKey> key = telecast ? std::optional(TTelecastKey::Of(*telecast)) : std::nullopt;
   for (const TTVGuideMenuItem& item : items) {
     if (item.Action == TTVGuideMenuAction::Separator) {
       FPopup->addSeparator();

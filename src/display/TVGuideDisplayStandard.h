@@ -90,10 +90,6 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
-  struct TTelecastKey {
-    std::string Aid, Sender, Title;
-    int64_t Start = 0;
-  };
   QPoint ContentOffset() const;  // content point = viewport point + offset (below the header)
   TDisplayPoint ToContent(QPoint viewportPoint) const;
   QRect RowRectInViewport(int row) const;
@@ -103,7 +99,6 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   void UpdateHot(QPoint viewportPoint);
   void SetCursorShape(Qt::CursorShape shape);
   void StopHint();
-  TTelecastKey KeyOf(const TTeleCasting& telecast) const;
   TTeleCasting* Resolve(const TTelecastKey& key) const;
   void RunMenuAction(const TTVGuideMenuItem& item, const TTelecastKey& key, const std::string& text);
   void FinishColumnDrag(QPoint viewportPoint);

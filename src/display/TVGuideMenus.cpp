@@ -94,3 +94,11 @@ bool RunSharedTelecastAction(const TTVGuideParameter& parameter, TTVGuideSender 
       return false;
   }
 }
+
+TTelecastKey TTelecastKey::Of(const TTeleCasting& t) {
+  return {t.Aid(), t.Sender(), t.Titel(), DateTimeToMSecs(t.Zeit())};
+}
+
+bool TTelecastKey::Matches(const TTeleCasting& t) const {
+  return DateTimeToMSecs(t.Zeit()) == Start && t.Aid() == Aid && t.Sender() == Sender && t.Titel() == Title;
+}

@@ -2,6 +2,7 @@
 // The telecast context menu and the search-for submenus as data: captions,
 // enable and check states, what each item does. The view turns them into menus;
 // tests read them without a display.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ struct TTVGuideMenuItem {
 inline constexpr int kShopModeShopping = 0;
 inline constexpr int kShopModeEbay = 1;
 inline constexpr int kShopModeAmazon = 2;
+
+// A telecast as a menu action finds it again when it fires (the day may have
+// been merged or rebuilt since the menu opened).
+struct TTelecastKey {
+  std::string Aid, Sender, Title;
+  int64_t Start = 0;
+  static TTelecastKey Of(const TTeleCasting& telecast);
+  bool Matches(const TTeleCasting& telecast) const;
+};
 
 struct TTVGuideMenuContext {
   const TTeleCasting* Telecast = nullptr;

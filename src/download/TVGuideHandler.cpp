@@ -390,7 +390,16 @@ void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
       return;
     }
     FDeferredComplete = 0;
-    std::vector<std::string> list = guide.MissingChannels();
+    // In the user's channel order, not in the order the pool's workers finished.
+    const std::vector<std::string>& missing = guide.MissingChannels();
+    auto listed = [](const std::vector<std::string>& ids, const std::string& id) {
+      return std::any_of(ids.begin(), ids.end(), [&](const std::string& x) { return SameText(x, id); });
+    };
+    std::vector<std::string> list;
+    for (const std::string& id : ActiveChannelIDs(*FChannelData))
+      if (listed(missing, id)) list.push_back(id);
+    for (const std::string& id : missing)
+      if (!listed(list, id)) list.push_back(id);
     bool accepted = false;
     bool missingOnly = false;
     TDateTime first = date, last = date;

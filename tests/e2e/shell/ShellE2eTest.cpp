@@ -123,8 +123,9 @@ TEST_F(ShellE2eTest, SecondStartEndsWithZeroAndBringsTheFirstWindowToTheFront) {
   const pid_t second = StartGuide();
   EXPECT_EQ(WaitExit(second), 0);
   Ended(second);
-  // Its instance wait is 2000 ms; a generous bound keeps a loaded machine out of it.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  // Its instance wait is 2000 ms; the bound only catches a second start that waits for
+  // the first one to end, so it is wide enough for a machine busy with a build.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
   EXPECT_TRUE(WaitFor([&] { return Above(window, coverWindow); }));
 
   ::kill(first, SIGTERM);

@@ -119,16 +119,18 @@ TPrintRunResult PrintRun(IPrintProgress& progress, const TPrintJob& job, const T
 }
 
 std::shared_ptr<TTVGuideChannelData> AllChannelsToPrint(const TTVGuideChannelData& data) {
-  std::shared_ptr<TTVGuideChannelData> copy = data.Clone();
-  copy->SetAllActive(true);
-  return copy;
+  // The user's own choice stays marked: inactive channels are never fetched, so
+  // marking them would only list them as ignored.
+  return data.Clone();
 }
 
 std::shared_ptr<TTVGuideChannelData> ChannelGroupToPrint(const TTVGuideChannelData& data, int32_t categoryID) {
   std::shared_ptr<TTVGuideChannelData> copy = data.Clone();
-  copy->SetAllActive(false);
   TRecTVGuideChannelCategory* category = copy->FindCategory(categoryID);
   if (!category) return nullptr;
-  category->channels.SetAllActive(true);
+  std::vector<bool> active;
+  for (int i = 0; i < category->channels.Count(); ++i) active.push_back(category->channels.Items(i)->ACTIVE);
+  copy->SetAllActive(false);
+  for (int i = 0; i < category->channels.Count(); ++i) category->channels.Items(i)->ACTIVE = active[static_cast<size_t>(i)];
   return copy;
 }

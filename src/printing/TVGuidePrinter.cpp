@@ -1,5 +1,6 @@
 #include "TVGuidePrinter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CodePage.h"
@@ -240,10 +241,15 @@ namespace {
 
 constexpr std::string_view kNormalBorder = "class=\"normalborder\"";
 
-// kNormalBorder without regard to case.
+// kNormalBorder without regard to case. Looks for its "=", which is rarer in
+// the table than its letters.
 size_t FindNormalBorder(std::string_view s, size_t from) {
-  for (size_t i = from; i + kNormalBorder.size() <= s.size(); ++i)
-    if ((s[i] | 0x20) == 'c' && SameText(s.substr(i, kNormalBorder.size()), kNormalBorder)) return i;
+  constexpr size_t kEquals = 5;  // class=
+  for (size_t eq = s.find('=', from + kEquals); eq != std::string_view::npos; eq = s.find('=', eq + 1)) {
+    const size_t at = eq - kEquals;
+    if (at + kNormalBorder.size() > s.size()) break;
+    if (SameText(s.substr(at, kNormalBorder.size()), kNormalBorder)) return at;
+  }
   return std::string_view::npos;
 }
 
@@ -348,17 +354,47 @@ std::string TTVGuidePrinterStandardHTML::BuildHeader(TDateTime date) const {
                                 {{kCurrentDate, printed}, {kToday, today}, {kNow, now}}, true);
 }
 
-std::string TTVGuidePrinterStandardHTML::BuildPage(std::string_view tables, TDateTime date) {
+TTVGuidePrinterStandardHTML::TPageFrame TTVGuidePrinterStandardHTML::PageFrame(TDateTime date) const {
   // The title goes in before anything from data or the stylesheet is in the page.
   const std::string page = SetTitle(TrimView(FPageTemplate), date);
   const std::string_view css = TrimView(FStylesheet);
-  const std::string header = BuildHeader(date);
-  std::string body;
-  body.reserve(header.size() + 2 + tables.size());
-  body += header;
-  body += kCRLF;
-  body += tables;
-  std::string out = SubstitutePlaceholders(page, {{kCss, css}, {kBody, body}}, true, body.size() + css.size());
+  // Each placeholder is filled at its first place in the template, in one pass.
+  const size_t cssAt = page.find(kCss), bodyAt = page.find(kBody);
+  TPageFrame frame;
+  frame.HasBody = bodyAt != std::string::npos;
+  struct TPlace {
+    size_t At;
+    bool Css;
+  };
+  std::vector<TPlace> places;
+  if (cssAt != std::string::npos) places.push_back({cssAt, true});
+  if (bodyAt != std::string::npos) places.push_back({bodyAt, false});
+  std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) { return a.At < b.At; });
+  std::string* target = &frame.Before;
+  size_t pos = 0;
+  for (const TPlace& place : places) {
+    target->append(page, pos, place.At - pos);
+    if (place.Css) {
+      *target += css;
+      pos = place.At + kCss.size();
+    } else {
+      *target += BuildHeader(date);
+      *target += kCRLF;
+      target = &frame.After;
+      pos = place.At + kBody.size();
+    }
+  }
+  target->append(page, pos);
+  return frame;
+}
+
+std::string TTVGuidePrinterStandardHTML::BuildPage(std::string_view tables, TDateTime date) {
+  const TPageFrame frame = PageFrame(date);
+  std::string out;
+  out.reserve(frame.Before.size() + tables.size() + frame.After.size());
+  out += frame.Before;
+  if (frame.HasBody) out += tables;
+  out += frame.After;
   TrimInPlace(out);
   return out;
 }

@@ -72,6 +72,15 @@ class TTVGuidePrinterStandardHTML : public TTVGuidePrinterBase {
   // SavePage, then the browser. Throws EPrintPageError.
   virtual void SaveAndOpen(std::string_view page);
 
+  // The page without its tables: BuildPage(tables, date) is Before, the tables
+  // and After, trimmed. A template without a body placeholder has no place for
+  // the tables (HasBody false).
+  struct TPageFrame {
+    std::string Before, After;
+    bool HasBody = false;
+  };
+  TPageFrame PageFrame(TDateTime date) const;
+
   std::string SetTitle(std::string_view page, TDateTime date) const;
   std::string BuildHeader(TDateTime date) const;
 

@@ -221,7 +221,10 @@ TfrmOrvanoTVGuidePrint::TfrmOrvanoTVGuidePrint(QWidget* parent, std::shared_ptr<
   UpdatePrintState();
 }
 
-int TfrmOrvanoTVGuidePrint::CheckedChannelCount() const { return vstTVGuideChannels->CheckedCount(); }
+int TfrmOrvanoTVGuidePrint::CheckedChannelCount() const {
+  // A channel marked in its category and among the favourites prints once, so it counts once.
+  return FChannels ? static_cast<int>(CollectPrintChannels(*FChannels).size()) : 0;
+}
 
 TRowSet TfrmOrvanoTVGuidePrint::CheckedRows() const {
   TRowSet rows = 0;

@@ -67,6 +67,7 @@ class TfrmOrvanoTVGuidePrint : public QDialog {
                          const TPrintDialogInputs& inputs);
 
   void UpdatePrintState();
+  // The marked channels, each ID once.
   int CheckedChannelCount() const;
   // The time boxes as a row set.
   TRowSet CheckedRows() const;

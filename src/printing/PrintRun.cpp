@@ -73,7 +73,12 @@ TPrintRunResult PrintRun(IPrintProgress& progress, const TPrintJob& job, const T
   const int c = std::clamp(job.ColumnsPerPage, 1, 1000);
   const int pages = PrintPageCount(n, c);
   TNullTextMeasurer measurer;
-  std::vector<std::string> tables;
+  // The page is written as it grows: the frame's start, the page tables joined
+  // by CR LF as they come, the frame's end; the same text BuildPage gives.
+  const TTVGuidePrinterStandardHTML::TPageFrame frame = printer.PageFrame(job.Date);
+  std::string page;
+  size_t tablesAt = 0;
+  bool anyText = false;
   int i = 0;
   for (int j = 1;; ++j) {
     progress.ShowPageProgress(Format("Seite %d von %d", {j, pages}));
@@ -87,26 +92,28 @@ TPrintRunResult PrintRun(IPrintProgress& progress, const TPrintJob& job, const T
       TTVGuideDayLayout layout;
       layout.Build(job.Days.get(), job.Date, filter, measurer, TTVGuideLayoutMetrics{});
       progress.ShowStatus("Erstelle HTML-Seite...");
-      tables.push_back(Trim(printer.PostProcessTable(TrimView(ExportTableHTML(layout, printer)), !last)));
+      const std::string table = printer.PostProcessTable(TrimView(ExportTableHTML(layout, printer)), !last);
+      const std::string_view text = TrimView(table);
+      if (result.Pages++ == 0) {
+        page.reserve(frame.Before.size() + (text.size() + 2) * static_cast<size_t>(pages) + frame.After.size());
+        page += frame.Before;
+        tablesAt = page.size();
+      } else {
+        page += "\r\n";
+      }
+      page += text;
+      anyText = anyText || !text.empty();
     }
     if (last) break;
     if (progress.CancelRequested()) {
       result.Cancelled = true;
+      result.Pages = 0;  // nothing was written
       return result;
     }
   }
-  result.Pages = static_cast<int>(tables.size());
-  std::string joined;
-  size_t size = 0;
-  for (const auto& t : tables) size += t.size() + 2;
-  joined.reserve(size);
-  for (size_t k = 0; k < tables.size(); ++k) {
-    if (k > 0) joined += "\r\n";
-    joined += tables[k];
-  }
-  if (TrimView(joined).empty()) return result;
-  std::string page = printer.BuildPage(TrimView(joined), job.Date);
-  joined = std::string();
+  if (!anyText) return result;
+  if (!frame.HasBody) page.resize(tablesAt);  // the template has no place for them
+  page += frame.After;
   TrimInPlace(page);
   try {
     result.PagePath = printer.SavePage(page);
@@ -119,16 +126,18 @@ TPrintRunResult PrintRun(IPrintProgress& progress, const TPrintJob& job, const T
 }
 
 std::shared_ptr<TTVGuideChannelData> AllChannelsToPrint(const TTVGuideChannelData& data) {
-  std::shared_ptr<TTVGuideChannelData> copy = data.Clone();
-  copy->SetAllActive(true);
-  return copy;
+  // The user's own choice stays marked: inactive channels are never fetched, so
+  // marking them would only list them as ignored.
+  return data.Clone();
 }
 
 std::shared_ptr<TTVGuideChannelData> ChannelGroupToPrint(const TTVGuideChannelData& data, int32_t categoryID) {
   std::shared_ptr<TTVGuideChannelData> copy = data.Clone();
-  copy->SetAllActive(false);
   TRecTVGuideChannelCategory* category = copy->FindCategory(categoryID);
   if (!category) return nullptr;
-  category->channels.SetAllActive(true);
+  std::vector<bool> active;
+  for (int i = 0; i < category->channels.Count(); ++i) active.push_back(category->channels.Items(i)->ACTIVE);
+  copy->SetAllActive(false);
+  for (int i = 0; i < category->channels.Count(); ++i) category->channels.Items(i)->ACTIVE = active[static_cast<size_t>(i)];
   return copy;
 }

@@ -57,8 +57,9 @@ int PrintPageCount(int channels, int columnsPerPage);
 // A deep copy of day lists, channels and telecasts.
 std::unique_ptr<TDaysChannels> CopyDays(const TDaysChannels& days);
 
-// The channel choice of the two print entries, as copies the caller owns:
-// every channel active; or only the channels standing directly in category
-// `categoryID` (none when the tree has no such category).
+// The channel choice of the two print entries, as copies the caller owns: the
+// channels the user has active (shown and fetched) in the whole tree; or only
+// the active ones standing directly in category `categoryID` (none when the
+// tree has no such category). Inactive channels stay in the tree, unmarked.
 std::shared_ptr<TTVGuideChannelData> AllChannelsToPrint(const TTVGuideChannelData& data);
 std::shared_ptr<TTVGuideChannelData> ChannelGroupToPrint(const TTVGuideChannelData& data, int32_t categoryID);

@@ -1,5 +1,6 @@
 #include "TVGuidePrinter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CodePage.h"
@@ -90,11 +91,6 @@ bool IsWebAddress(std::string_view address) {
   return StartsText("http://", address) || StartsText("https://", address);
 }
 
-// Replaces `what` (case-insensitive) at `pos` by `with`.
-void ReplaceAt(std::string& s, size_t pos, std::string_view what, std::string_view with) {
-  s.replace(pos, what.size(), with);
-}
-
 }  // namespace
 
 TTVGuidePrinterBase* CurrentPrinter() { return gCurrentPrinter; }
@@ -148,72 +144,186 @@ void TTVGuidePrinterStandardHTML::LoadTemplates() {
     *list = LoadTemplateFile(folder + source.first);
     if (TrimView(*list).empty()) *list = ListText(source.second);
   }
-  FTeleCastingRow = THTMLTags::Enclose("tr", THTMLTags::Enclose("td", LineBreaksToBlanks(FTeleCastingTemplate)));
+  const std::string row =
+      THTMLTags::Enclose("tr", THTMLTags::Enclose("td", LineBreaksToBlanks(FTeleCastingTemplate)));
+  FTeleCastingRow.clear();
+  constexpr std::string_view fields[] = {kTime, kTitle, kSubtitle};
+  std::string markup;
+  size_t pos = 0;
+  while (pos < row.size()) {
+    int field = -1;
+    for (int f = 0; f < 3 && field < 0; ++f)
+      if (row.compare(pos, fields[f].size(), fields[f]) == 0) field = f;
+    if (field < 0) {
+      markup += row[pos++];
+      continue;
+    }
+    if (!markup.empty()) FTeleCastingRow.push_back({std::move(markup), -1});
+    markup.clear();
+    FTeleCastingRow.push_back({std::string(), field});
+    pos += fields[field].size();
+  }
+  if (!markup.empty()) FTeleCastingRow.push_back({std::move(markup), -1});
+}
+
+void TTVGuidePrinterStandardHTML::AppendTeleCastingRow(std::string& out, const TTeleCasting& telecast) const {
+  for (const TRowPart& part : FTeleCastingRow) {
+    switch (part.Field) {
+      case 0:
+        out += FormatTime(telecast.Zeit());
+        break;
+      case 1:
+        TCharsANSItoHTML::AppendEscaped(out, telecast.Titel());
+        break;
+      case 2:
+        TCharsANSItoHTML::AppendEscaped(out, TrimView(telecast.Ut()));
+        break;
+      default:
+        out += part.Text;
+    }
+  }
 }
 
 std::string TTVGuidePrinterStandardHTML::TeleCastingToHTML(const TTeleCasting* telecast, int mode) {
   if (!telecast) return {};
-  const std::string time = FormatTime(telecast->Zeit());
-  const std::string title = TCharsANSItoHTML::Escape(telecast->Titel());
-  const std::string subtitle = TCharsANSItoHTML::Escape(TrimView(telecast->Ut()));
-  std::string s = SubstitutePlaceholders(FTeleCastingRow, {{kTime, time}, {kTitle, title}, {kSubtitle, subtitle}},
-                                         false);
-  if (mode == -1) s = THTMLTags::Enclose("table", TrimView(s));
+  std::string s;
+  if (mode == -1) s += "<table>";
+  // The row starts with its "tr" tag and ends with it, so trimming never changes it.
+  AppendTeleCastingRow(s, *telecast);
+  if (mode == -1) s += "</table>";
   return s;
 }
 
 std::string TTVGuidePrinterStandardHTML::CellText(const std::vector<TTeleCasting*>* telecasts, int column,
                                                   int clockIndex, int rowNumber) {
-  if (rowNumber != 0) {
-    if (column == 0) return clockIndex == -1 ? std::string() : std::to_string(clockIndex * 2);
-    if (!telecasts) return {};
-    std::string rows;
-    for (const TTeleCasting* t : *telecasts) rows += TrimView(TeleCastingToHTML(t, 0));
-    const std::string_view trimmed = TrimView(rows);
-    return trimmed.empty() ? std::string() : THTMLTags::Enclose("table", trimmed);
-  }
-  if (column == 0) return "Tipp";
-  if (!telecasts || telecasts->empty()) return {};
-  return Trim(TeleCastingToHTML(telecasts->front(), -1));
+  std::string out;
+  AppendCellText(out, telecasts, column, clockIndex, rowNumber);
+  return out;
 }
 
-std::string TTVGuidePrinterStandardHTML::PostProcessTable(std::string_view table, bool pageBreak) {
-  std::string text(table);
-  if (const size_t style = text.find("</style>"); style != std::string::npos) text.erase(0, style + 8);
+void TTVGuidePrinterStandardHTML::AppendCellText(std::string& out, const std::vector<TTeleCasting*>* telecasts,
+                                                 int column, int clockIndex, int rowNumber) {
+  if (rowNumber != 0) {
+    if (column == 0) {
+      if (clockIndex != -1) out += std::to_string(clockIndex * 2);
+      return;
+    }
+    if (!telecasts) return;
+    // Every row is a whole "tr" element: the cell is empty only without telecasts.
+    const size_t start = out.size();
+    out += "<table>";
+    bool any = false;
+    for (const TTeleCasting* t : *telecasts) {
+      if (!t) continue;
+      AppendTeleCastingRow(out, *t);
+      any = true;
+    }
+    if (any) out += "</table>";
+    else out.resize(start);
+    return;
+  }
+  if (column == 0) {
+    out += "Tipp";
+    return;
+  }
+  if (!telecasts || telecasts->empty() || !telecasts->front()) return;
+  out += "<table>";
+  AppendTeleCastingRow(out, *telecasts->front());
+  out += "</table>";
+}
 
-  constexpr std::string_view kNormal = "class=\"normalborder\"";
-  std::string rows;
-  rows.reserve(text.size() + text.size() / 4);
+void TTVGuidePrinterBase::AppendCellText(std::string& out, const std::vector<TTeleCasting*>* telecasts, int column,
+                                         int clockIndex, int rowNumber) {
+  out += TrimView(CellText(telecasts, column, clockIndex, rowNumber));
+}
+
+namespace {
+
+constexpr std::string_view kNormalBorder = "class=\"normalborder\"";
+
+// kNormalBorder without regard to case. Looks for its "=", which is rarer in
+// the table than its letters.
+size_t FindNormalBorder(std::string_view s, size_t from) {
+  constexpr size_t kEquals = 5;  // class=
+  for (size_t eq = s.find('=', from + kEquals); eq != std::string_view::npos; eq = s.find('=', eq + 1)) {
+    const size_t at = eq - kEquals;
+    if (at + kNormalBorder.size() > s.size()) break;
+    if (SameText(s.substr(at, kNormalBorder.size()), kNormalBorder)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The table's and rows' borders and the cells' top alignment (case-sensitive);
+// no replacement holds another pattern.
+void AppendWithBorders(std::string& out, std::string_view text) {
+  constexpr std::string_view kClass = "class=\"";
+  constexpr std::pair<std::string_view, std::string_view> kBorders[] = {
+      {"class=\"default\"", "class=\"default\" border=1"},
+      {"class=\"normalborder\"", "class=\"normalborder\" valign=\"top\""},
+      {"class=\"normalborder1\"", "class=\"normalborder1\" valign=\"top\""},
+  };
+  size_t pos = 0;
+  for (size_t at = text.find(kClass); at != std::string_view::npos; at = text.find(kClass, pos)) {
+    out.append(text.substr(pos, at - pos));
+    pos = at;
+    for (const auto& [pattern, replacement] : kBorders) {
+      if (text.compare(at, pattern.size(), pattern) == 0) {
+        out += replacement;
+        pos = at + pattern.size();
+        break;
+      }
+    }
+    if (pos == at) {
+      out.append(kClass);
+      pos = at + kClass.size();
+    }
+  }
+  out.append(text.substr(pos));
+}
+
+}  // namespace
+
+std::string TTVGuidePrinterStandardHTML::PostProcessTable(std::string_view table, bool pageBreak) {
+  std::string_view text = table;
+  if (const size_t style = text.find("</style>"); style != std::string_view::npos) text.remove_prefix(style + 8);
+
+  // One pass: the rows' alternating classes, then the borders and alignment.
+  std::string out;
+  out.reserve(text.size() + text.size() / 4 + 16);
   int counter = 0;
   size_t start = 0;
-  while (start <= text.size()) {
+  while (start < text.size()) {
     const size_t nl = text.find('\n', start);
-    const size_t end = nl == std::string::npos ? text.size() : nl + 1;
-    std::string line = text.substr(start, end - start);
-    size_t first = FindText(line, kNormal);
-    if (first != std::string::npos) {
-      if (counter % 2 != 0) {
-        ReplaceAt(line, first, kNormal, "class=\"timeborder\"");
-      } else {
-        ReplaceAt(line, first, kNormal, "class=\"timeborder1\"");
-        for (size_t at = FindText(line, kNormal, first); at != std::string::npos; at = FindText(line, kNormal, at))
-          ReplaceAt(line, at, kNormal, "class=\"normalborder1\"");
-      }
-      ++counter;
-    }
-    rows += line;
-    if (nl == std::string::npos) break;
+    const size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::string_view line = text.substr(start, end - start);
     start = end;
+    const size_t first = FindNormalBorder(line, 0);
+    if (first == std::string_view::npos) {
+      AppendWithBorders(out, line);
+      continue;
+    }
+    AppendWithBorders(out, line.substr(0, first));
+    size_t from = first + kNormalBorder.size();
+    if (counter % 2 != 0) {
+      out += "class=\"timeborder\"";
+    } else {
+      // The first data row is white: its time cell bold, the others white too.
+      out += "class=\"timeborder1\"";
+      for (size_t at = FindNormalBorder(line, from); at != std::string_view::npos; at = FindNormalBorder(line, from)) {
+        AppendWithBorders(out, line.substr(from, at - from));
+        out += "class=\"normalborder1\" valign=\"top\"";
+        from = at + kNormalBorder.size();
+      }
+    }
+    AppendWithBorders(out, line.substr(from));
+    ++counter;
   }
-  // No replacement holds another pattern, so one pass does all three.
-  text = SubstitutePlaceholders(rows,
-                                {{"class=\"default\"", "class=\"default\" border=1"},
-                                 {"class=\"normalborder\"", "class=\"normalborder\" valign=\"top\""},
-                                 {"class=\"normalborder1\"", "class=\"normalborder1\" valign=\"top\""}},
-                                false, rows.size() / 4);
-  TrimInPlace(text);
-  if (pageBreak && !text.empty()) text = THTMLTags::Enclose("p", text);
-  return Trim(text);
+  TrimInPlace(out);
+  if (pageBreak && !out.empty()) {
+    out.insert(0, "<p>");
+    out += "</p>";
+  }
+  return out;
 }
 
 std::string TTVGuidePrinterStandardHTML::SetTitle(std::string_view page, TDateTime date) const {
@@ -244,17 +354,47 @@ std::string TTVGuidePrinterStandardHTML::BuildHeader(TDateTime date) const {
                                 {{kCurrentDate, printed}, {kToday, today}, {kNow, now}}, true);
 }
 
-std::string TTVGuidePrinterStandardHTML::BuildPage(std::string_view tables, TDateTime date) {
+TTVGuidePrinterStandardHTML::TPageFrame TTVGuidePrinterStandardHTML::PageFrame(TDateTime date) const {
   // The title goes in before anything from data or the stylesheet is in the page.
   const std::string page = SetTitle(TrimView(FPageTemplate), date);
   const std::string_view css = TrimView(FStylesheet);
-  const std::string header = BuildHeader(date);
-  std::string body;
-  body.reserve(header.size() + 2 + tables.size());
-  body += header;
-  body += kCRLF;
-  body += tables;
-  std::string out = SubstitutePlaceholders(page, {{kCss, css}, {kBody, body}}, true, body.size() + css.size());
+  // Each placeholder is filled at its first place in the template, in one pass.
+  const size_t cssAt = page.find(kCss), bodyAt = page.find(kBody);
+  TPageFrame frame;
+  frame.HasBody = bodyAt != std::string::npos;
+  struct TPlace {
+    size_t At;
+    bool Css;
+  };
+  std::vector<TPlace> places;
+  if (cssAt != std::string::npos) places.push_back({cssAt, true});
+  if (bodyAt != std::string::npos) places.push_back({bodyAt, false});
+  std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) { return a.At < b.At; });
+  std::string* target = &frame.Before;
+  size_t pos = 0;
+  for (const TPlace& place : places) {
+    target->append(page, pos, place.At - pos);
+    if (place.Css) {
+      *target += css;
+      pos = place.At + kCss.size();
+    } else {
+      *target += BuildHeader(date);
+      *target += kCRLF;
+      target = &frame.After;
+      pos = place.At + kBody.size();
+    }
+  }
+  target->append(page, pos);
+  return frame;
+}
+
+std::string TTVGuidePrinterStandardHTML::BuildPage(std::string_view tables, TDateTime date) {
+  const TPageFrame frame = PageFrame(date);
+  std::string out;
+  out.reserve(frame.Before.size() + tables.size() + frame.After.size());
+  out += frame.Before;
+  if (frame.HasBody) out += tables;
+  out += frame.After;
   TrimInPlace(out);
   return out;
 }
@@ -288,7 +428,7 @@ std::string ExportTableHTML(const TTVGuideDayLayout& layout, TTVGuidePrinterBase
     const bool isTip = row.Kind == TTVGuideRowKind::DailyTip;
     const int rowNumber = isTip ? 0 : r + 1;
     out += " <tr class=\"default\">\r\n<td class=\"normalborder\">";
-    out += TrimView(printer.CellText(nullptr, 0, row.ClockImageIndex, rowNumber));
+    printer.AppendCellText(out, nullptr, 0, row.ClockImageIndex, rowNumber);
     out += "</td>";
     for (int c = 0; c < layout.ChannelCount(); ++c) {
       const TTVGuideChannelAtDay& channel = layout.ChannelAt(c);
@@ -301,7 +441,7 @@ std::string ExportTableHTML(const TTVGuideDayLayout& layout, TTVGuidePrinterBase
         list = &channel.Blocks[static_cast<size_t>(row.BlockIndex)].Lines[static_cast<size_t>(row.LineIndex)].Telecasts;
       }
       out += "<td class=\"normalborder\">";
-      out += TrimView(printer.CellText(list, c + 1, row.ClockImageIndex, rowNumber));
+      printer.AppendCellText(out, list, c + 1, row.ClockImageIndex, rowNumber);
       out += "</td>";
     }
     out += " </tr>\r\n";

@@ -34,6 +34,10 @@ class TTVGuidePrinterBase {
   // 0 is the daily-tip row.
   virtual std::string CellText(const std::vector<TTeleCasting*>* telecasts, int column, int clockIndex,
                                int rowNumber) = 0;
+  // The trimmed CellText appended to `out`; the export's path, which a printer
+  // may take without a text of its own per cell.
+  virtual void AppendCellText(std::string& out, const std::vector<TTeleCasting*>* telecasts, int column,
+                              int clockIndex, int rowNumber);
 };
 
 inline constexpr const char* kStylesheetFile = "data/tvguideprintstandardstylesheet.txt";
@@ -58,6 +62,8 @@ class TTVGuidePrinterStandardHTML : public TTVGuidePrinterBase {
   std::string TeleCastingToHTML(const TTeleCasting* telecast, int mode) override;
   std::string CellText(const std::vector<TTeleCasting*>* telecasts, int column, int clockIndex,
                        int rowNumber) override;
+  void AppendCellText(std::string& out, const std::vector<TTeleCasting*>* telecasts, int column, int clockIndex,
+                      int rowNumber) override;
   virtual void LoadTemplates();
   virtual std::string PostProcessTable(std::string_view table, bool pageBreak);
   virtual std::string BuildPage(std::string_view tables, TDateTime date);
@@ -65,6 +71,15 @@ class TTVGuidePrinterStandardHTML : public TTVGuidePrinterBase {
   virtual std::string SavePage(std::string_view page);
   // SavePage, then the browser. Throws EPrintPageError.
   virtual void SaveAndOpen(std::string_view page);
+
+  // The page without its tables: BuildPage(tables, date) is Before, the tables
+  // and After, trimmed. A template without a body placeholder has no place for
+  // the tables (HasBody false).
+  struct TPageFrame {
+    std::string Before, After;
+    bool HasBody = false;
+  };
+  TPageFrame PageFrame(TDateTime date) const;
 
   std::string SetTitle(std::string_view page, TDateTime date) const;
   std::string BuildHeader(TDateTime date) const;
@@ -78,7 +93,14 @@ class TTVGuidePrinterStandardHTML : public TTVGuidePrinterBase {
  private:
   TPrinterEnvironment FEnvironment;
   std::string FStylesheet, FPageTemplate, FTeleCastingTemplate;
-  std::string FTeleCastingRow;  // the template in its row, line breaks as blanks
+  // The telecast template in its row, line breaks as blanks, split at its
+  // placeholders once, so a telecast is written without searching.
+  struct TRowPart {
+    std::string Text;  // markup, or empty for a placeholder
+    int Field = -1;    // -1 markup; 0 time, 1 title, 2 subtitle
+  };
+  std::vector<TRowPart> FTeleCastingRow;
+  void AppendTeleCastingRow(std::string& out, const TTeleCasting& telecast) const;
 };
 
 // The programme view's table export: a style element, then the table of the

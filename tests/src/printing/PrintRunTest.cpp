@@ -151,23 +151,56 @@ TEST(PrintRun, PageCounts) {
 
 namespace {
 
-TEST(PrintEntries, AllChannelsOrTheDirectChannelsOfTheGroup) {
-  auto tree = PrintTestTree({"a", "b"});
-  TRecTVGuideChannelCategory* cat = tree->Root().Items(1);
-  cat->channels.Items(0)->ACTIVE = false;
-  auto sub = std::make_unique<TRecTVGuideChannelCategory>();
-  sub->ID = 2;
-  auto ch = std::make_unique<TRecTVGuideChannel>();
-  ch->ID = "s";
-  ch->ACTIVE = false;
-  sub->channels.Add(std::move(ch));
-  cat->categories.Add(std::move(sub));
+// Category 1 {a, b off, m} with sub-category 2 {s, t off}; category 3 {m, u off}:
+// "m" stands in two categories, as a channel does among the favourites.
+std::shared_ptr<TTVGuideChannelData> EntriesTree() {
+  auto tree = std::make_shared<TTVGuideChannelData>();
+  auto category = [](int32_t id, std::vector<std::pair<std::string, bool>> channels) {
+    auto c = std::make_unique<TRecTVGuideChannelCategory>();
+    c->ID = id;
+    for (const auto& [channelID, active] : channels) {
+      auto ch = std::make_unique<TRecTVGuideChannel>();
+      ch->ID = channelID;
+      ch->ACTIVE = active;
+      c->channels.Add(std::move(ch));
+    }
+    return c;
+  };
+  auto first = category(1, {{"a", true}, {"b", false}, {"m", true}});
+  first->categories.Add(category(2, {{"s", true}, {"t", false}}));
+  tree->Root().Add(std::move(first));
+  tree->Root().Add(category(3, {{"M", true}, {"u", false}}));
+  return tree;
+}
 
-  EXPECT_EQ(CollectPrintChannels(*AllChannelsToPrint(*tree)), (std::vector<std::string>{"a", "b", "s"}));
-  EXPECT_EQ(CollectPrintChannels(*ChannelGroupToPrint(*tree, 1)), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(CollectPrintChannels(*ChannelGroupToPrint(*tree, 2)), (std::vector<std::string>{"s"}));
+int ChannelNodes(const TTVGuideChannelData& data) {
+  std::vector<std::string> ids;
+  data.ChannelNames(ids, true);
+  return static_cast<int>(ids.size());
+}
+
+TEST(PrintEntries, TheUsersActiveChannelsOfTheTreeOrOfTheGroupEachOnce) {
+  const auto tree = EntriesTree();
+  struct TCase {
+    const char* entry;
+    int32_t category;  // 0: "Alle Sender ausdrucken..."
+    std::vector<std::string> printed;
+  };
+  const TCase cases[] = {
+      {"all channels", 0, {"a", "m", "s"}},
+      {"group with a sub-category", 1, {"a", "m"}},
+      {"sub-category", 2, {"s"}},
+      {"group holding a channel of another", 3, {"M"}},
+  };
+  for (const auto& c : cases) {
+    const auto copy = c.category == 0 ? AllChannelsToPrint(*tree) : ChannelGroupToPrint(*tree, c.category);
+    ASSERT_NE(copy, nullptr) << c.entry;
+    EXPECT_EQ(CollectPrintChannels(*copy), c.printed) << c.entry;
+    EXPECT_EQ(ChannelNodes(*copy), ChannelNodes(*tree)) << c.entry;  // the rest stays to be marked
+  }
   EXPECT_EQ(ChannelGroupToPrint(*tree, 99), nullptr);
-  EXPECT_FALSE(cat->channels.Items(0)->ACTIVE);  // the guide's own tree is untouched
+  EXPECT_FALSE(tree->FindCategory(1)->channels.Items(1)->ACTIVE);  // the guide's own tree is untouched
+  EXPECT_TRUE(tree->FindCategory(3)->channels.Items(0)->ACTIVE);
 }
 
 }  // namespace

@@ -190,6 +190,9 @@ TEST(PrintTable, PostProcessAlternatesRowsAndBreaksPages) {
   EXPECT_EQ(printer.PostProcessTable(exported, false), expected);
   EXPECT_EQ(printer.PostProcessTable(exported, true), "<p>" + expected + "</p>");
   EXPECT_EQ(printer.PostProcessTable("<style></style>  ", true), "");
+  // A cell class at the very start of a line, and one cut off at the end.
+  EXPECT_EQ(printer.PostProcessTable("class=\"normalborder\"x class=\"normalborder", false),
+            "class=\"timeborder1\"x class=\"normalborder");
 }
 
 TEST(PrintHeader, HomePageLinkOnlyForWebAddresses) {

@@ -89,6 +89,17 @@ TEST_F(PrintDialog, MarksTimeBoxesAndOkRule) {
   EXPECT_EQ(dlg.lblMarked->text(), "2 markiert");
 }
 
+TEST_F(PrintDialog, ChannelMarkedTwiceCountsOnce) {
+  auto tree = DialogTree();
+  auto favourite = std::make_unique<TRecTVGuideChannel>();
+  favourite->ID = "C1";  // the same channel among the favourites
+  tree->FindCategory(-4711)->channels.Add(std::move(favourite));
+  TfrmOrvanoTVGuidePrint dlg(nullptr, tree, inputs);
+  EXPECT_EQ(dlg.lblMarked->text(), "2 markiert");
+  dlg.MarkAll(0);
+  EXPECT_EQ(dlg.lblMarked->text(), "3 markiert");
+}
+
 TEST_F(PrintDialog, OkWritesThePageOpensItInTheOwnBrowserAndStoresTheSettings) {
   // The user's browser is a script that writes the address it got into a FIFO.
   const std::string fifo = (dir / "opened").string(), script = (dir / "browser.sh").string();

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "FileUtils.h"
@@ -164,6 +165,8 @@ TfrmTVGuide::TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent)
   FCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   FCalendar->setGridVisible(false);
   FCalendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
+  // Red is for the days with data, so weekends look like other days.
+  for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday}) FCalendar->setWeekdayTextFormat(d, QTextCharFormat());
   FCalendar->hide();
   side->addWidget(FCalendar);
   FInspector = new THintScrollBox(ClientPanel());
@@ -178,11 +181,23 @@ TfrmTVGuide::TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent)
   auto* right = new QVBoxLayout();
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
-  FDateLabel = new QLabel(ClientPanel());
+  // The date bar: the shown date, and on its right the day's load state.
+  auto* dateBar = new QWidget(ClientPanel());
+  dateBar->setObjectName("pnlDate");
+  dateBar->setAttribute(Qt::WA_StyledBackground);
+  dateBar->setStyleSheet("#pnlDate { background: rgb(23,65,95); } QLabel { color: white; padding: 3px 6px; }");
+  auto* dl = new QHBoxLayout(dateBar);
+  dl->setContentsMargins(0, 0, 0, 0);
+  FDateLabel = new QLabel(dateBar);
   FDateLabel->setObjectName("lblDate");
   FDateLabel->setTextFormat(Qt::PlainText);
-  FDateLabel->setStyleSheet("QLabel { background: rgb(23,65,95); color: white; font-weight: bold; padding: 3px 6px; }");
-  right->addWidget(FDateLabel);
+  FDateLabel->setStyleSheet("QLabel { font-weight: bold; }");
+  FStatus = new QLabel(dateBar);
+  FStatus->setObjectName("lblStatus");
+  FStatus->setTextFormat(Qt::PlainText);
+  dl->addWidget(FDateLabel, 1);
+  dl->addWidget(FStatus);
+  right->addWidget(dateBar);
   FView = new TTVGuideDisplayStandard(ClientPanel());
   FView->setObjectName("vstProgramm");
   FView->OnEmptyViewClick = [this](TTVGuideDisplayStandard*) {
@@ -308,9 +323,9 @@ QWidget* TfrmTVGuide::BuildTopBar() {
   FCaption = new QLabel(w);
   FCaption->setObjectName("lblCaption");
   FCaption->setTextFormat(Qt::RichText);
-  FStatus = new QLabel(w);
-  FStatus->setObjectName("lblStatus");
-  FStatus->setTextFormat(Qt::PlainText);
+  // A long caption is cut, so the window never grows wider than the screen.
+  FCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  FCaption->setMinimumWidth(60);
 
   // "Preisvergleich:" with the search history.
   auto* shopLabel = new QLabel("Preisvergleich:", w);
@@ -349,7 +364,6 @@ QWidget* TfrmTVGuide::BuildTopBar() {
   top->addWidget(btnReminders);
   top->addSpacing(8);
   top->addWidget(FCaption, 1);
-  top->addWidget(FStatus);
   top->addSpacing(8);
   top->addWidget(shopLabel);
   top->addWidget(cmbShopping);
@@ -456,7 +470,16 @@ void TfrmTVGuide::RestoreGeometry() {
   auto* s = Settings();
   if (s == nullptr) return;
   const TIniRect r = s->WindowRect();
-  RestoreBounds(TWindowBounds{r.Left, r.Top, r.Right, r.Bottom});
+  TWindowBounds b{r.Left, r.Top, r.Right, r.Bottom};
+  // A rectangle stored on a larger screen is brought back onto this one.
+  if (WindowRestoreKind(b) == TRestoreKind::Place && QGuiApplication::primaryScreen() != nullptr) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    b.width = std::min(b.width, avail.width());
+    b.height = std::min(b.height, avail.height());
+    b.left = std::clamp(b.left, avail.left(), avail.right() + 1 - std::max(b.width, 1));
+    b.top = std::clamp(b.top, avail.top(), avail.bottom() + 1 - std::max(b.height, 1));
+  }
+  RestoreBounds(b);
 }
 
 QAction* TfrmTVGuide::Item(QMenu* menu, const QString& caption, const QKeySequence& key, std::function<void()> run) {
@@ -568,7 +591,12 @@ void TfrmTVGuide::BuildInspector() {
     return b;
   };
   // A panel whose height is its layout's natural height.
-  auto fix = [](QWidget* panel) { panel->resize(151, panel->sizeHint().height()); };
+  // A panel is as high as its layout wants; its width follows the bar, and
+  // texts wider than the bar are cut rather than pushing controls out.
+  auto fix = [](QWidget* panel) {
+    panel->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    panel->resize(151, panel->sizeHint().height());
+  };
 
   // Quick navigation.
   auto* quick = new QWidget(content);
@@ -609,6 +637,7 @@ void TfrmTVGuide::BuildInspector() {
     QFont f = c->font();
     f.setPixelSize(11);
     c->setFont(f);
+    c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     sl->addWidget(c);
   }
   fix(search);

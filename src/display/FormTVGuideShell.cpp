@@ -136,7 +136,9 @@ class TTVGuideWindowShellImpl {
     };
     hooks.LoadProgress = [this](int32_t category) {
       TTVGuideLoadProgress p;
-      if (handler_ == nullptr || !handler_->ChannelDataLoaded()) return p;
+      // Nothing shows before the pool holds the day (a question may still be open).
+      if (handler_ == nullptr || !handler_->ChannelDataLoaded() || !handler_->Pool().HasDay(handler_->CurrentDate()))
+        return p;
       std::vector<std::string> ids = ActiveCategoryChannelIDs(handler_->ChannelData(), category);
       p.Maximum = static_cast<int>(ids.size());
       handler_->Pool().RemoveSettled(ids, handler_->CurrentDate());

@@ -572,8 +572,8 @@ void TfrmTVGuide::BuildMenu() {
        h.OpenServiceLink ? std::function<void()>([this] { FHooks.OpenServiceLink(false); }) : std::function<void()>());
   Item(help, "&Auf Updates prüfen...", {}, hook(h.CheckForUpdates));
   help->addSeparator();
-  Item(help, "&Lizenzvereinbarung", {}, {});
-  Item(help, "&Datenschutz", {}, {});
+  Item(help, "&Lizenzvereinbarung", {}, h.OpenDocument ? std::function<void()>([this] { FHooks.OpenDocument(true); }) : std::function<void()>());
+  Item(help, "&Datenschutz", {}, h.OpenDocument ? std::function<void()>([this] { FHooks.OpenDocument(false); }) : std::function<void()>());
   Item(help, "I&nfo/Impressum...", {}, hook(h.ShowInfo));
 }
 

@@ -99,6 +99,9 @@ struct TTVGuideWindowHooks {
   std::function<void(const std::string& text, int mode)> ShopSearch;
   std::vector<std::string> ResearchNames;
   std::function<void(int index, const std::string& text)> Research;
+  // "&Lizenzvereinbarung" (true) and "&Datenschutz": the local documents the
+  // service configuration names.
+  std::function<void(bool licence)> OpenDocument;
 };
 
 class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {

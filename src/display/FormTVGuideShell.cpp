@@ -125,6 +125,21 @@ class TTVGuideWindowShellImpl {
         dialogs_.Message(TTVGuideMessageKind::Error, e.what());
       }
     };
+    hooks.OpenDocument = [this](bool licence) {
+      try {
+        WithServiceConfiguration([&](const TOrvanoDat& dat) {
+          const std::string name =
+              Trim(licence ? dat.Common().FileNameLicenceAgreement : dat.Common().FileNamePrivacyStatement);
+          // A name from the file stays a plain name inside the program folder.
+          if (!IsPlainChannelID(name)) return;
+          std::string folder = ProgramFolder();
+          if (!folder.empty() && folder.back() != '/') folder += '/';
+          if (FileExists(folder + name)) OpenInBrowser(folder + name);
+        });
+      } catch (const std::exception& e) {
+        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      }
+    };
     hooks.EditableChannelData = [this]() -> TTVGuideChannelData* {
       return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
     };

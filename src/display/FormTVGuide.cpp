@@ -1210,6 +1210,11 @@ void TfrmTVGuide::AddChannel(TTVGuide& guide, int32_t, const std::string&) {
   if (&guide == FGuide) ScheduleRefresh();
 }
 
+void TfrmTVGuide::DetachChannelTree() {
+  FTree->Fill(nullptr, false);
+  UpdateChannelSection();
+}
+
 void TfrmTVGuide::RefreshChannelList() {
   if (FHooks.EditableChannelData) {
     const bool updating = FUpdating;

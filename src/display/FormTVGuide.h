@@ -127,6 +127,8 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void ClearDisplay() override;
   // The channel data changed under the tree: it is read again.
   void RefreshChannelList() override;
+  // The tree shows nothing until the next RefreshChannelList or ShowGuide.
+  void DetachChannelTree();
   void SuspendUpdates(bool suspend) override;
   bool IsWindowVisible() const override { return isVisible(); }
   void ShowWindow() override { BringToFront(); }

@@ -71,7 +71,11 @@ class TTVGuideWindowShellImpl {
     hooks.SelectDate = [this](TTVGuideDateControl c) { handler_->SelectDate(c); };
     hooks.UpdateProgrammeData = [this] { handler_->RequestUpdate(TTVGuideDateControl::Calendar); };
     hooks.EditChannels = [this] {
+      // The channel list update rewrites the records the side bar's tree
+      // points into (between its questions): the tree lets go meanwhile.
+      window_->DetachChannelTree();
       if (handler_->OpenDate(true, handler_->CurrentDate()) == 1) handler_->ReloadChannelData();
+      window_->RefreshChannelList();
     };
     hooks.StatusText = [this](TDateTime d) { return handler_->StatusText(d); };
     hooks.ChannelDisplayName = [this](const std::string& id) {

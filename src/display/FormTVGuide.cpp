@@ -803,9 +803,30 @@ void TfrmTVGuide::BuildInspector() {
       FUpdating = false;
       if (FView->Filter().TextFilterActive != before) RefreshView();
     }
+    // Stored at once: every shown day opens the sections as the settings say.
+    for (int i = 0; i < kSectionCount; ++i)
+      if (section->Panel == FSections[i]) StoreSectionState(static_cast<TSection>(i));
     AdjustInspectorWidth();
   };
   UpdateTimeControls();
+}
+
+void TfrmTVGuide::StoreSectionState(TSection section) {
+  auto* s = Settings();
+  if (s == nullptr) return;
+  const bool open = FBar->IsOpen(FSections[section]);
+  try {
+    switch (section) {
+      case secQuickNav: s->SetOpenInspectorBarQuickNav(open); break;
+      case secSearch: s->SetOpenInspectorBarSearch(open); break;
+      case secChannels: s->SetOpenInspectorBarChannels(open); break;
+      case secCategories: s->SetOpenInspectorBarCategories(open); break;
+      case secTimeBlocks: s->SetOpenInspectorBarTimeBlocks(open); break;
+      case kSectionCount: break;
+    }
+  } catch (...) {
+    // The section still opens or closes when the settings file cannot be written.
+  }
 }
 
 void TfrmTVGuide::UpdateChannelSection() {
@@ -1113,6 +1134,12 @@ void TfrmTVGuide::ShowGuide(TTVGuide& guide, TDateTime date) {
     FView->Filter().ExcludedCategories().Clear();
   }
   FUpdating = true;
+  RestoreSections();
+  if (settings != nullptr) {
+    const QSignalBlocker a(chkSearchDescription), b(chkHideEmptyChannels);
+    chkSearchDescription->setChecked(settings->FilterTelecastingDescription());
+    chkHideEmptyChannels->setChecked(settings->FilterHideEmptyChannels());
+  }
   // The user's channel tree decides the columns and their order.
   if (FHooks.EditableChannelData) {
     FTree->Fill(FHooks.EditableChannelData(), false);
@@ -1294,11 +1321,7 @@ void TfrmTVGuide::StoreState() {
   try {
     s->SetShowInspectorBar(btnShowInspectorBar->isChecked());
     s->SetShowProgramNavigator(FNavigator);
-    s->SetOpenInspectorBarQuickNav(FBar->IsOpen(FSections[secQuickNav]));
-    s->SetOpenInspectorBarSearch(FBar->IsOpen(FSections[secSearch]));
-    s->SetOpenInspectorBarChannels(FBar->IsOpen(FSections[secChannels]));
-    s->SetOpenInspectorBarCategories(FBar->IsOpen(FSections[secCategories]));
-    s->SetOpenInspectorBarTimeBlocks(FBar->IsOpen(FSections[secTimeBlocks]));
+    for (int i = 0; i < kSectionCount; ++i) StoreSectionState(static_cast<TSection>(i));
     s->SetFilterTelecastingDescription(chkSearchDescription->isChecked());
     s->SetFilterHideEmptyChannels(chkHideEmptyChannels->isChecked());
     const TWindowBounds b = ReadBounds();

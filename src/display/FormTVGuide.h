@@ -194,6 +194,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void BuildInspector();
   QWidget* BuildTopBar();
   void RestoreSections();
+  void StoreSectionState(TSection section);
   void AdjustInspectorWidth();
   void UpdateChannelSection();
   void RebuildCategoryBoxes();

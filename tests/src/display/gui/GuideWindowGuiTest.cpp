@@ -199,6 +199,10 @@ TEST_F(TGuideWindowTest, SideBarSectionsInOrderAndTheirOpenStateSurvivesAClose) 
         if (sections[i]->Open != open[i]) sections[i]->Title->click();
         EXPECT_EQ(sections[i]->Open, open[i]);
       }
+      // Showing a day opens the sections as stored, so the clicks hold.
+      TTVGuide guide("t", Ids(1));
+      window.ShowGuide(guide, TestDay());
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(sections[i]->Open, open[i]) << i;
       window.show();
       window.close();
     }

@@ -933,8 +933,13 @@ void TfrmTVGuide::LoadProgressTick() {
   }
   if (FHooks.DayHint) {
     const TWeekNavigator& n = FWeekNavigator->Navigator();
-    for (TDateTime day = n.WeekStart(); day <= n.WeekEnd(); day += 1)
-      FWeekNavigator->SetDayHintLine("download", FHooks.DayHint(day), day);
+    for (int i = 0; i < 7; ++i) {
+      // Only a changed line touches the button (and repaints it).
+      std::string text = FHooks.DayHint(n.WeekStart() + i);
+      if (text == FDayHints[i]) continue;
+      FWeekNavigator->SetDayHintLine("download", text, n.WeekStart() + i);
+      FDayHints[i] = std::move(text);
+    }
   }
 }
 
@@ -1152,6 +1157,7 @@ void TfrmTVGuide::ShowGuide(TTVGuide& guide, TDateTime date) {
   SyncChannels();
   RebuildCategoryBoxes();
   FWeekNavigator->SetDate(FDate);
+  for (std::string& hint : FDayHints) hint.clear();  // SetDate wrote the buttons' lines anew
   {
     const QSignalBlocker b(FCalendar);
     FCalendar->setSelectedDate(QDateOf(FDate));

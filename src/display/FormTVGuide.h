@@ -241,6 +241,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   QToolButton* btnShopping = nullptr;
   QPointer<QMenu> FHintMenu;
   int FRefreshTimerTag = -1;
+  std::string FDayHints[7];  // the download lines last set on the day buttons
   QLineEdit* edtSearchTelecastingName = nullptr;
   QCheckBox* chkSearchDescription = nullptr;
   QCheckBox* chkHideEmptyChannels = nullptr;

@@ -525,7 +525,8 @@ void TfrmTVGuide::BuildMenu() {
   file->addSeparator();
   Item(file, "&Einstellungen...", {},
        h.ShowOptions ? std::function<void()>([this] { FHooks.ShowOptions(0); }) : std::function<void()>());
-  Item(file, "&Quovix weiterempfehlen...", {}, {})->setVisible(false);
+  // Shown when the service configuration offers it; the mail window is not part of this program yet.
+  Item(file, "&Quovix weiterempfehlen...", {}, {})->setVisible(h.RecommendationEnabled);
   file->addSeparator();
   Item(file, "&Beenden", QKeySequence("Ctrl+B"), [this] { close(); });
 

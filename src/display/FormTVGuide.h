@@ -102,6 +102,8 @@ struct TTVGuideWindowHooks {
   // "&Lizenzvereinbarung" (true) and "&Datenschutz": the local documents the
   // service configuration names.
   std::function<void(bool licence)> OpenDocument;
+  // The service configuration offers the recommendation by e-mail.
+  bool RecommendationEnabled = false;
 };
 
 class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {

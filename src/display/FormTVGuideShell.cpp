@@ -29,6 +29,7 @@ void ReadServiceConfiguration(TTVGuideWindowHooks& hooks) {
     for (const TDatInternetResearch& r : dat->InternetResearches()) hooks.ResearchNames.push_back(r.Name);
     hooks.ImageBaseAddress = dat->TVGuide().LinkProgramImages;
     hooks.HomePage = dat->Common().LinkHome;
+    hooks.RecommendationEnabled = dat->EMailRecommendation().Enabled;
   } catch (const std::exception& e) {
     OrvanoTVGuideApplication().Log(std::string("Dienstkonfiguration: ") + e.what(), llWarning);
   }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 #include <fstream>
@@ -456,4 +457,48 @@ TEST(GuideWindowShopSearch, AddressPerModeWithTheTextEncoded) {
   for (const auto& c : cases) EXPECT_EQ(ShopSearchAddress(shopping, c.text, c.mode), c.address) << c.mode;
   shopping.LinkForBrowserTVGuide = "  ";
   EXPECT_EQ(ShopSearchAddress(shopping, "Tatort", kShopModeEbay), "");
+}
+
+TEST_F(TGuideWindowTest, LinksMenuWithSeparatorsAndTheCalendarItem) {
+  std::vector<std::string> opened;
+  std::vector<bool> documents;
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.Links = {{"Start", "http://127.0.0.1/start.html"}, {"-", ""}, {"A & B", "http://127.0.0.1/ab.html"}};
+  hooks.OpenLink = [&](const std::string& a) { opened.push_back(a); };
+  hooks.OpenDocument = [&](bool licence) { documents.push_back(licence); };
+  TfrmTVGuide window(hooks);
+  auto menu = [&](const QString& title) -> QMenu* {
+    for (QAction* a : window.MainMenu()->actions())
+      if (a->text() == title) return a->menu();
+    return nullptr;
+  };
+  QMenu* www = menu("&WWW");
+  ASSERT_NE(www, nullptr);
+  const auto items = www->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_EQ(items[2]->text().toStdString(), "A && B");  // shown with a plain "&"
+  items[0]->trigger();
+  items[2]->trigger();
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://127.0.0.1/start.html", "http://127.0.0.1/ab.html"}));
+
+  for (QAction* a : menu("&Hilfe")->actions()) {
+    if (a->text() == "&Lizenzvereinbarung" || a->text() == "&Datenschutz") a->trigger();
+    // Items without their subsystem are shown disabled.
+    if (a->text() == "&Index...") {
+      EXPECT_FALSE(a->isEnabled());
+    }
+  }
+  EXPECT_EQ(documents, (std::vector<bool>{true, false}));
+
+  QAction* calendar = nullptr;
+  for (QAction* a : menu("&Ansicht")->actions())
+    if (a->text() == "&Kalender anzeigen") calendar = a;
+  ASSERT_NE(calendar, nullptr);
+  window.show();
+  for (bool shown : {true, false}) {
+    calendar->trigger();
+    EXPECT_EQ(window.Calendar()->isVisible(), shown);
+    EXPECT_EQ(calendar->isChecked(), shown);
+  }
 }

@@ -16,7 +16,10 @@
 #include "TVGuideParameter.h"
 
 class QAction;
+class QCalendarWidget;
 class QCheckBox;
+class QComboBox;
+class QProgressBar;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -29,10 +32,22 @@ class QToolButton;
 class QWidget;
 class TTVGuideDisplayStandard;
 class TTVGuideDisplayNavigator;
+class THintScrollBox;
+class TTVGuideInspectorBar;
+class TTVGuideInspectorBarCheckboxes;
+class TTVGuideInspectorBarTreeChannels;
+class TWeekNavigatorWidget;
 class QStackedWidget;
 class TThreadCleanCache;
 class TfrmTVGuideCoolHintTeleCasting;
 class IPictureFetcher;
+
+// What the 50 ms timer shows while a category loads.
+struct TTVGuideLoadProgress {
+  std::string Caption;
+  int Maximum = 0;
+  int Position = 0;
+};
 
 struct TTVGuideWindowHooks {
   std::function<void(TTVGuideDateControl)> SelectDate;
@@ -66,6 +81,29 @@ struct TTVGuideWindowHooks {
   // The user's channel tree, for printing; none while it is not loaded.
   std::function<const TTVGuideChannelData*()> ChannelData;
   std::string HomePage;  // the header link of printed pages
+  // The user's channel tree for the side bar's channel section; none while it
+  // is not loaded.
+  std::function<TTVGuideChannelData*()> EditableChannelData;
+  // A column dragged in the programme view: the channel now stands before
+  // `beforeID` (empty: last) in the category.
+  std::function<void(int32_t categoryID, const std::string& channelID, const std::string& beforeID)> MoveChannel;
+  // The user chose another channel category (its data loads first).
+  std::function<void(int32_t categoryID)> CategorySelected;
+  std::function<TTVGuideLoadProgress(int32_t categoryID)> LoadProgress;
+  // The download state of a day, for the week navigator's hint.
+  std::function<std::string(TDateTime day)> DayHint;
+  // Whether programme data of the day is on disk (the calendar marks those days).
+  std::function<bool(TDateTime day)> DayHasData;
+  // Shopping searches (mode 0 shopping, 1 eBay, 2 Amazon) and the web searches
+  // of the service configuration, by index.
+  std::function<void(const std::string& text, int mode)> ShopSearch;
+  std::vector<std::string> ResearchNames;
+  std::function<void(int index, const std::string& text)> Research;
+  // "&Lizenzvereinbarung" (true) and "&Datenschutz": the local documents the
+  // service configuration names.
+  std::function<void(bool licence)> OpenDocument;
+  // The service configuration offers the recommendation by e-mail.
+  bool RecommendationEnabled = false;
 };
 
 class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
@@ -89,7 +127,10 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void ShowLoading() override;
   void ClearSearchText() override;
   void ClearDisplay() override;
-  void RefreshChannelList() override { ScheduleRefresh(); }
+  // The channel data changed under the tree: it is read again.
+  void RefreshChannelList() override;
+  // The tree shows nothing until the next RefreshChannelList or ShowGuide.
+  void DetachChannelTree();
   void SuspendUpdates(bool suspend) override;
   bool IsWindowVisible() const override { return isVisible(); }
   void ShowWindow() override { BringToFront(); }
@@ -120,16 +161,49 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   // Runs a pending coalesced refresh now.
   void FlushRefresh();
 
+  // The side bar's sections in their order: quick navigation, search,
+  // channels, categories, time of day.
+  enum TSection { secQuickNav, secSearch, secChannels, secCategories, secTimeBlocks, kSectionCount };
+  QWidget* SectionPanel(TSection section) const { return FSections[section]; }
+  TTVGuideInspectorBar* InspectorBar() const { return FBar; }
+  TTVGuideInspectorBarTreeChannels* ChannelTree() const { return FTree; }
+  TTVGuideInspectorBarCheckboxes* CategoryBoxes() const { return FCategoryBoxes; }
+  TWeekNavigatorWidget* WeekNavigator() const { return FWeekNavigator; }
+  QCalendarWidget* Calendar() const { return FCalendar; }
+  QComboBox* ShoppingCombo() const { return cmbShopping; }
+  QWidget* ProgressPanel() const { return FProgressPanel; }
+  // One tick of the 50 ms load-progress timer and of the 1 s refresh timer.
+  void LoadProgressTick();
+  void RefreshTimerTick();
+  void SetCalendarVisible(bool visible);
+  // The channel's column becomes the first visible one.
+  void ChannelSelected(const std::string& channelID);
+  // A column drag in the programme view.
+  void ChannelColumnMoved(TTVGuideDisplayStandard* view, TChannel* moved, TChannel* next);
+  // Runs a shopping search from the tool bar's combo box and keeps its history.
+  void RunShoppingSearch();
+
  protected:
   void MinimizeRequested() override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildMenu();
   void Print(bool allChannels);
   void CreateHint();
-  void BuildInspector(QWidget* bar);
+  void BuildInspector();
+  QWidget* BuildTopBar();
+  void RestoreSections();
+  void StoreSectionState(TSection section);
+  void AdjustInspectorWidth();
+  void UpdateChannelSection();
+  void RebuildCategoryBoxes();
+  void FilterChanged();
+  void UpdateCalendarMarks();
+  void OpenHintMenu(const TTeleCasting& copy, int button, int mode);
+  void WireParameter();
   void UpdateLabels();
   void UpdateTimeControls();
   void StoreState();
@@ -150,11 +224,29 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   QLabel* FCaption = nullptr;
   QLabel* FDateLabel = nullptr;
   QLabel* FStatus = nullptr;
-  QScrollArea* FInspector = nullptr;
+  THintScrollBox* FInspector = nullptr;
+  TTVGuideInspectorBar* FBar = nullptr;
+  QWidget* FSections[kSectionCount] = {};
+  TTVGuideInspectorBarTreeChannels* FTree = nullptr;
+  QPushButton* btnMoreChannels = nullptr;
+  TTVGuideInspectorBarCheckboxes* FCategoryBoxes = nullptr;
+  int FCategoryCount = -1;
+  TWeekNavigatorWidget* FWeekNavigator = nullptr;
+  QWidget* FProgressPanel = nullptr;
+  QLabel* FProgressCaption = nullptr;
+  QProgressBar* FProgressGauge = nullptr;
+  QCalendarWidget* FCalendar = nullptr;
+  QToolButton* btnCalendar = nullptr;
+  QToolButton* btnReminders = nullptr;
+  QAction* actCalendar = nullptr;
+  QComboBox* cmbShopping = nullptr;
+  QToolButton* btnShopping = nullptr;
+  QPointer<QMenu> FHintMenu;
+  int FRefreshTimerTag = -1;
+  std::string FDayHints[7];  // the download lines last set on the day buttons
   QLineEdit* edtSearchTelecastingName = nullptr;
   QCheckBox* chkSearchDescription = nullptr;
   QCheckBox* chkHideEmptyChannels = nullptr;
-  QWidget* FSearchSection = nullptr;
   QRadioButton* rbRange = nullptr;
   QRadioButton* rbDayTime = nullptr;
   QCheckBox* chkFrom = nullptr;

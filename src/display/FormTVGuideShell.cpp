@@ -14,6 +14,9 @@
 #include "TVGuideHandlerDownloads.h"
 #include "ProxySettingsFromIni.h"
 #include "ThreadDownload.h"
+#include "ChannelDayPath.h"
+#include "FileUtils.h"
+#include "StrUtils.h"
 
 namespace {
 
@@ -23,14 +26,40 @@ void ReadServiceConfiguration(TTVGuideWindowHooks& hooks) {
     std::unique_ptr<TOrvanoDat> dat;
     LoadServiceConfiguration(dat);
     for (const TDatWWW& w : dat->WWWs()) hooks.Links.emplace_back(w.Name, w.Link);
+    for (const TDatInternetResearch& r : dat->InternetResearches()) hooks.ResearchNames.push_back(r.Name);
     hooks.ImageBaseAddress = dat->TVGuide().LinkProgramImages;
     hooks.HomePage = dat->Common().LinkHome;
+    hooks.RecommendationEnabled = dat->EMailRecommendation().Enabled;
   } catch (const std::exception& e) {
     OrvanoTVGuideApplication().Log(std::string("Dienstkonfiguration: ") + e.what(), llWarning);
   }
 }
 
+// The service configuration read afresh for one search, as every user of it does.
+template <class F>
+void WithServiceConfiguration(F&& use) {
+  std::unique_ptr<TOrvanoDat> dat;
+  try {
+    LoadServiceConfiguration(dat);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Die Dienstkonfiguration kann nicht gelesen werden: ") + e.what());
+  }
+  use(*dat);
+}
+
 }  // namespace
+
+std::string ShopSearchAddress(const TDatShopping& shopping, const std::string& text, int mode) {
+  const std::string& link = mode == 1 ? shopping.LinkForBrowserTVGuide
+                            : mode == 2 ? shopping.LinkForBrowserTVGuideAmazon
+                                        : shopping.Link;
+  const std::string base = Trim(link);
+  if (base.empty()) return {};
+  const std::string encoded = UrlEncodeSingleByte(text);
+  if (base.find(kShopSearchPlaceholder) != std::string::npos)
+    return SearchAddress(TDatInternetResearch{"", base, kShopSearchPlaceholder}, text);
+  return base + (base.find('?') == std::string::npos ? "?q=" : "&q=") + encoded;
+}
 
 class TTVGuideWindowShellImpl {
  public:
@@ -43,7 +72,11 @@ class TTVGuideWindowShellImpl {
     hooks.SelectDate = [this](TTVGuideDateControl c) { handler_->SelectDate(c); };
     hooks.UpdateProgrammeData = [this] { handler_->RequestUpdate(TTVGuideDateControl::Calendar); };
     hooks.EditChannels = [this] {
+      // The channel list update rewrites the records the side bar's tree
+      // points into (between its questions): the tree lets go meanwhile.
+      window_->DetachChannelTree();
       if (handler_->OpenDate(true, handler_->CurrentDate()) == 1) handler_->ReloadChannelData();
+      window_->RefreshChannelList();
     };
     hooks.StatusText = [this](TDateTime d) { return handler_->StatusText(d); };
     hooks.ChannelDisplayName = [this](const std::string& id) {
@@ -73,6 +106,72 @@ class TTVGuideWindowShellImpl {
     };
     hooks.OpenServiceLink = [&app](bool forum) { app.OpenServiceLink(forum); };
     hooks.OpenLink = [](const std::string& address) { OpenInBrowser(address); };
+    hooks.ShopSearch = [this](const std::string& text, int mode) {
+      try {
+        WithServiceConfiguration([&](const TOrvanoDat& dat) {
+          const std::string address = ShopSearchAddress(dat.Shopping(), text, mode);
+          if (address.empty())
+            dialogs_.Message(TTVGuideMessageKind::Information, "Für diese Suche ist keine Adresse eingerichtet.");
+          else
+            OpenInBrowser(address);  // its errors reach the message dialog
+        });
+      } catch (const std::exception& e) {
+        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      }
+    };
+    hooks.Research = [this](int index, const std::string& text) {
+      try {
+        WithServiceConfiguration([&](const TOrvanoDat& dat) {
+          // The list may have changed since the menu was made: an index beyond it does nothing.
+          if (index < 0 || index >= dat.InternetResearches().Count()) return;
+          OpenInBrowser(SearchAddress(dat.InternetResearches().Items(index), text));
+        });
+      } catch (const std::exception& e) {
+        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      }
+    };
+    hooks.OpenDocument = [this](bool licence) {
+      try {
+        WithServiceConfiguration([&](const TOrvanoDat& dat) {
+          const std::string name =
+              Trim(licence ? dat.Common().FileNameLicenceAgreement : dat.Common().FileNamePrivacyStatement);
+          // A name from the file stays a plain name inside the program folder.
+          if (!IsPlainChannelID(name)) return;
+          std::string folder = ProgramFolder();
+          if (!folder.empty() && folder.back() != '/') folder += '/';
+          if (FileExists(folder + name)) OpenInBrowser(folder + name);
+        });
+      } catch (const std::exception& e) {
+        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      }
+    };
+    hooks.EditableChannelData = [this]() -> TTVGuideChannelData* {
+      return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
+    };
+    hooks.MoveChannel = [this](int32_t category, const std::string& channelID, const std::string& beforeID) {
+      handler_->MoveChannel(category, channelID, beforeID);
+    };
+    hooks.CategorySelected = [this](int32_t category) {
+      if (handler_->Pool().HasDay(handler_->CurrentDate())) handler_->Pool().PromoteCategory(category, handler_->CurrentDate());
+    };
+    hooks.LoadProgress = [this](int32_t category) {
+      TTVGuideLoadProgress p;
+      // Nothing shows before the pool holds the day (a question may still be open).
+      if (handler_ == nullptr || !handler_->ChannelDataLoaded() || !handler_->Pool().HasDay(handler_->CurrentDate()))
+        return p;
+      std::vector<std::string> ids = ActiveCategoryChannelIDs(handler_->ChannelData(), category);
+      p.Maximum = static_cast<int>(ids.size());
+      handler_->Pool().RemoveSettled(ids, handler_->CurrentDate());
+      p.Position = p.Maximum - static_cast<int>(ids.size());
+      if (p.Position < p.Maximum) p.Caption = handler_->CategoryLoadingCaption(category);
+      return p;
+    };
+    hooks.DayHint = [this](TDateTime day) { return handler_ != nullptr ? handler_->StatusText(day) : std::string(); };
+    hooks.DayHasData = [this](TDateTime day) {
+      return handler_ != nullptr &&
+             FolderHoldsFileWith(ChannelDayFolder(handler_->DataFolder(), day),
+                                 IniFileMediaManager().TVGuide().FileExtension());
+    };
     ReadServiceConfiguration(hooks);
     pictures_ = std::make_unique<TThreadDownloadFetcher>(
         dispatcher_, ProxySettingsFromIni(IniFileMediaManager().Proxy()));

@@ -3,6 +3,7 @@
 // window, the program's dialogs and the download manager, registered with the
 // shell.
 #include <memory>
+#include <string>
 
 #include "ShellSubsystems.h"
 
@@ -26,6 +27,13 @@ class TTVGuideWindowShell : public ITVGuideHandler {
  private:
   std::unique_ptr<TTVGuideWindowShellImpl> impl_;
 };
+
+struct TDatShopping;
+// The page of a shopping search (mode 0 shopping, 1 eBay, 2 Amazon): the
+// configured address with the URL-encoded text in place of "{SUCHTEXT}", or
+// appended as the parameter "q"; empty when no address is configured.
+inline constexpr const char* kShopSearchPlaceholder = "{SUCHTEXT}";
+std::string ShopSearchAddress(const TDatShopping& shopping, const std::string& text, int mode);
 
 // Registers the guide window's handler with the shell.
 void RegisterTVGuideWindow();

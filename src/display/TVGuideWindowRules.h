@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "DateTime.h"
 
@@ -61,3 +62,8 @@ struct TRgb {
   bool operator==(const TRgb&) const = default;
 };
 TRgb GreyPixel(TRgb pixel);
+
+// The shopping combo box's history: the searched text first (an earlier equal
+// entry moves up), at most `limit` entries, the oldest dropped.
+inline constexpr size_t kShoppingHistorySize = 10;
+std::vector<std::string> ShoppingHistoryWith(std::vector<std::string> history, const std::string& text, size_t limit);

@@ -112,3 +112,20 @@ TEST(GuideWindowGreyImage, PixelRule) {
   };
   for (const auto& c : cases) EXPECT_EQ(GreyPixel(c.in), c.out) << int(c.in.R) << "," << int(c.in.G) << "," << int(c.in.B);
 }
+
+TEST(GuideWindowShopping, HistoryKeepsTenNewestFirst) {
+  using V = std::vector<std::string>;
+  V ten;
+  for (int i = 9; i >= 0; --i) ten.push_back("t" + std::to_string(i));  // t9 newest
+  struct Case {
+    V before;
+    std::string text;
+    V after;
+  } cases[] = {
+      {{}, "  Tatort ", {"Tatort"}},
+      {{"a", "b"}, "   ", {"a", "b"}},                    // blank: unchanged
+      {{"a", "Tatort", "b"}, "tatort", {"tatort", "a", "b"}},  // an equal entry moves up
+      {ten, "neu", {"neu", "t9", "t8", "t7", "t6", "t5", "t4", "t3", "t2", "t1"}},  // t0, the oldest, goes
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShoppingHistoryWith(c.before, c.text, kShoppingHistorySize), c.after) << c.text;
+}

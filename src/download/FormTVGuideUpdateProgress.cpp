@@ -186,18 +186,3 @@ int TTVGuideUpdateUI::TextWidth(const std::string& text) {
   font.setPixelSize(11);
   return QFontMetrics(font).horizontalAdvance(Q(text));
 }
-
-bool DownloadChannelListWithDialog(const std::string& url, const TProxySettings& proxy, std::string& stream) {
-  TOrvanoTVGuideProgressHandler handler;
-  TTVGuideUpdateChannelList list(url, proxy);
-  std::string error;
-  bool ok = false;
-  handler.RunWithDialog([&] { ok = list.DownloadChannelList(&handler, stream, error); });
-  if (!ok) {
-    TMessageParams p;
-    p.text = error;
-    p.type = TMsgDlgType::mtError;
-    MessageDlg(p);
-  }
-  return ok;
-}

@@ -47,7 +47,7 @@ class TfrmProgressBase : public TfrmOrvanoCustomBase, public TProgressDialogBase
   QProgressBar* pbSub_;
   QLabel* lblMain_ = nullptr;
   QLabel* lblCount_ = nullptr;
-  QLabel* lblSub_;
+  QLabel* lblSub_ = nullptr;
   QPushButton* btnCancel_;
 };
 

@@ -145,8 +145,15 @@ void TTVGuideUpdateSendungen::Fetch(TTVGuideValueAtDate& set) {
       ++done;
       ++FAttempted;
       const std::string file = ChannelDayFilePath(FDataFolder, day, id, FileExtension);
+      const std::string url = ChannelDayURL(FBaseAddress, day, id, FileExtension);
+      if (FHandler) {
+        // The sub gauge starts afresh for each file, also while the server is slow to answer.
+        FHandler->SubMax = 0;
+        FHandler->SetSubMessage(url.substr(url.rfind('/') + 1));
+        FHandler->SetSubPosition(0);
+      }
       std::string error;
-      if (!fetcher.Fetch(FProxy, ChannelDayURL(FBaseAddress, day, id, FileExtension), file, error)) {
+      if (!fetcher.Fetch(FProxy, url, file, error)) {
         // A transfer cut short by the user is neither a failure nor stored.
         if (FHandler && !FHandler->ShouldContinue()) {
           --FAttempted;

@@ -130,7 +130,7 @@ TEST(UpdateProgressDialog, RunsTheWorkOffTheUserInterfaceThreadAndCancelsBetween
   EXPECT_LT(done.load(), 1000);
 }
 
-TEST(ChannelListProgressWindow, ShowsOnlyTheSubGaugeFollowingTheBytes) {
+TEST(ChannelListProgressWindow, ShowsOnlyTheGaugeFollowingTheBytes) {
   QtApp();
   TOrvanoTVGuideProgressHandler handler;
   QString title;
@@ -138,7 +138,7 @@ TEST(ChannelListProgressWindow, ShowsOnlyTheSubGaugeFollowingTheBytes) {
   int sub = -1, subMax = -1;
   handler.OnShown = [&](TfrmProgressBase& d) {
     title = d.windowTitle();
-    mainParts = d.MainGauge() != nullptr || d.MainMessage() != nullptr;
+    mainParts = d.MainGauge() != nullptr || d.MainMessage() != nullptr || d.SubMessage() != nullptr;
     QObject::connect(d.SubGauge(), &QProgressBar::valueChanged, &d, [&, bar = d.SubGauge()](int v) {
       sub = v;
       subMax = bar->maximum();
@@ -147,6 +147,7 @@ TEST(ChannelListProgressWindow, ShowsOnlyTheSubGaugeFollowingTheBytes) {
   handler.RunWithDialog([&] {
     handler.SetMainPosition(3);  // ignored by this window
     handler.SetMainMessage("ignoriert");
+    handler.SetSubMessage("ignoriert");
     handler.SubMax = 200;
     handler.SetSubPosition(150);
   });

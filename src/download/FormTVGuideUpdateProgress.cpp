@@ -156,6 +156,8 @@ void TThreadedProgressHandler::RunWithDialog(std::function<void()> callback) {
     dialog->move(screen->availableGeometry().center() - dialog->rect().center());
   dialog->show();
   if (!finished) loop.exec();
+  // Left early: the application is quitting, so the work ends before its next file.
+  if (!finished) canceled_ = true;
   if (worker.joinable()) worker.join();
   AttachDialog(nullptr);
   dialog->hide();

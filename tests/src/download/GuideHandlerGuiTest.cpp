@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "DataServerProcess.h"
@@ -165,26 +166,42 @@ TEST_F(ProgressWindowsE2E, SynchronousUpdateRunsInsideItsModalDialog) {
   }
 }
 
-TEST_F(ProgressWindowsE2E, CancelInTheDialogEndsTheUpdateBetweenFiles) {
-  // The second file hangs until the press cancels its transfer.
+TEST_F(ProgressWindowsE2E, CancelOrQuittingEndsTheUpdateBetweenFiles) {
+  // The second file hangs until the transfer is cancelled.
   const std::vector<std::string> ids = server.ChannelsOn("10.03.2025");
   ASSERT_GE(ids.size(), 3u);
-  Start({"/programme/10.03.2025." + ids[1] + ".dat delay=600000"});
-  dialogs.UpdateProgressHandler().OnShown = [](TfrmProgressBase& d) {
-    QObject::connect(d.MainGauge(), &QProgressBar::valueChanged, &d, [&d](int value) {
-      if (value >= 1 && d.CancelButton()->isEnabled()) d.CancelButton()->click();
-    });
-  };
-  bool failed = true;
-  EXPECT_EQ(downloads->RunSynchronous(1, ids, true, kDay, failed, dialogs.UpdateProgress(), dialogs.UpdateUI()), 0);
-  dialogs.UpdateProgressHandler().OnShown = nullptr;
-  EXPECT_FALSE(failed);  // a cancelled file is no failure
-  EXPECT_EQ(VisibleProgressWindows(), 0);
-  EXPECT_TRUE(FileExists(File(ids[0])));
-  for (size_t i = 1; i < ids.size(); ++i) EXPECT_FALSE(FileExists(File(ids[i]))) << ids[i];
-  // Nothing after the second file was asked for.
-  const auto gets = server.Gets();
-  for (size_t i = 2; i < ids.size(); ++i) EXPECT_EQ(gets.count("/programme/10.03.2025." + ids[i] + ".dat"), 0u);
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "application quits" : "Abbrechen");
+    TearDown();
+    server.Stop();
+    std::filesystem::remove_all(server.app + "/tvdata");
+    std::filesystem::remove(server.AccessLogFile());
+    Start({"/programme/10.03.2025." + ids[1] + ".dat delay=600000"});
+    dialogs.UpdateProgressHandler().OnShown = [quit](TfrmProgressBase& d) {
+      QObject::connect(d.MainGauge(), &QProgressBar::valueChanged, &d, [&d, quit](int value) {
+        if (value < 1 || !d.CancelButton()->isEnabled()) return;
+        if (quit)
+          QCoreApplication::exit(0);
+        else
+          d.CancelButton()->click();
+      });
+    };
+    bool failed = true;
+    EXPECT_EQ(downloads->RunSynchronous(1, ids, true, kDay, failed, dialogs.UpdateProgress(), dialogs.UpdateUI()), 0);
+    dialogs.UpdateProgressHandler().OnShown = nullptr;
+    if (quit) {
+      // Event loops refuse to run after a quit until the main loop has run once more.
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      QCoreApplication::exec();
+    }
+    EXPECT_FALSE(failed);  // a cancelled file is no failure
+    EXPECT_EQ(VisibleProgressWindows(), 0);
+    EXPECT_TRUE(FileExists(File(ids[0])));
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_FALSE(FileExists(File(ids[i]))) << ids[i];
+    // Nothing after the second file was asked for.
+    const auto gets = server.Gets();
+    for (size_t i = 2; i < ids.size(); ++i) EXPECT_EQ(gets.count("/programme/10.03.2025." + ids[i] + ".dat"), 0u);
+  }
 }
 
 TEST_F(ProgressWindowsE2E, ChannelListDownloadsInsideTheSenderWindowAndReportsErrorsAfterIt) {

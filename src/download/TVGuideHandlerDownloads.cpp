@@ -82,8 +82,7 @@ bool TTVGuideHandlerManagerDownloads::DownloadChannelList(std::string& document,
   try {
     std::unique_ptr<TOrvanoDat> config;
     LoadServiceConfiguration(config, FServiceConfigFile);
-    TTVGuideUpdateChannelList download(config->TVGuide().LinkChannelList, ProxyFromSettings(),
-                                       IniFileMediaManager().TVGuide().DownloadManagerTimeout());
+    TTVGuideUpdateChannelList download(config->TVGuide().LinkChannelList, ProxyFromSettings());
     bool ok = false;
     if (progress != nullptr)
       progress->RunWithDialog([&] { ok = download.DownloadChannelList(progress, document, error); });

@@ -587,7 +587,7 @@ TEST_F(HandlerServerTest, WithoutTheManagerTheDayIsFetchedInsideTheProgressDialo
 TEST_F(HandlerServerTest, CancelOfTheSynchronousUpdateEndsBetweenFiles) {
   Make();
   IniFileMediaManager().TVGuide().SetDownloadManagerActive(false);
-  dialogs.updateProgress.cancelAt = 2;  // pressed while the second file arrives
+  dialogs.updateProgress.cancelAt = 2;  // pressed once two files have arrived
   EXPECT_EQ(handler->DownloadDays(2, false, kServerDay), 0);
   int fetched = 0;
   for (const auto& [path, n] : server.Gets())

@@ -69,6 +69,28 @@ TEST(AvailableChannelsDialog, GroupsByCategoryAndWritesTheTicks) {
   EXPECT_TRUE(available.FindChannel("SPORT1")->ACTIVE);
 }
 
+TEST(AvailableChannelsDialog, RunsInTheProgramsWindowFrameAndOnlyOkWritesTheTicks) {
+  QtApp();
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    TTVGuideChannelData available;
+    AddCategory(available, 1, {"ARD", "ZDF"});
+    available.SetAllActive(false);
+    TfrmTVGuideAvailableChannels dialog(available);
+    EXPECT_NE(qobject_cast<TfrmOrvanoCustomBase*>(&dialog), nullptr);
+    QTimer::singleShot(0, &dialog, [&dialog, ok] {
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_TRUE(dialog.isModal());
+      dialog.SetChecked("ZDF", true);
+      (ok ? dialog.OkButton() : dialog.CancelButton())->click();
+    });
+    EXPECT_EQ(dialog.Execute(), ok);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(available.FindChannel("ZDF")->ACTIVE, ok);
+    EXPECT_FALSE(available.FindChannel("ARD")->ACTIVE);
+  }
+}
+
 TEST(MessageDialogBody, ShowsADoubledAmpersandOnceAndButtonsKeepTheirAccelerators) {
   QtApp();
   struct Case {

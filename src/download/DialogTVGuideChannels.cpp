@@ -1,8 +1,13 @@
 #include "DialogTVGuideChannels.h"
 
-#include <QDialogButtonBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -14,29 +19,63 @@ QString PlainCaption(const std::string& text) { return QString::fromStdString(te
 }  // namespace
 
 TfrmTVGuideAvailableChannels::TfrmTVGuideAvailableChannels(TTVGuideChannelData& available, QWidget* parent)
-    : QDialog(parent), available_(available) {
+    : TfrmOrvanoCustomBase(parent), available_(available) {
   setObjectName("frmTVGuideAvailableChannels");
   setWindowTitle("Verfügbare Sender");
-  auto* layout = new QVBoxLayout(this);
-  auto* label = new QLabel("Wählen Sie die Sender aus, deren Programm angezeigt werden soll:", this);
+  SetBorderIcons(biSystemMenu);
+  auto* layout = new QVBoxLayout(ClientPanel());
+  layout->setContentsMargins(10, 10, 10, 10);
+  auto* label = new QLabel("Wählen Sie die Sender aus, deren Programm angezeigt werden soll:", ClientPanel());
   label->setTextFormat(Qt::PlainText);
   layout->addWidget(label);
-  tree_ = new QTreeWidget(this);
+  tree_ = new QTreeWidget(ClientPanel());
   tree_->setObjectName("tvChannels");
   tree_->setHeaderHidden(true);
   AddCategories(available_.Root(), nullptr);
   tree_->expandAll();
   layout->addWidget(tree_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("OK");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Abbrechen");
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    Apply();
-    accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addWidget(buttons);
-  resize(360, 460);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  btnOK_ = new QPushButton("OK", ClientPanel());
+  btnOK_->setDefault(true);
+  btnCancel_ = new QPushButton("Abbrechen", ClientPanel());
+  row->addWidget(btnOK_);
+  row->addWidget(btnCancel_);
+  layout->addLayout(row);
+  connect(btnOK_, &QPushButton::clicked, this, [this] { Finish(true); });
+  connect(btnCancel_, &QPushButton::clicked, this, [this] { Finish(false); });
+  resize(380, 500);
+}
+
+void TfrmTVGuideAvailableChannels::Finish(bool ok) {
+  if (result_) return;
+  if (ok) Apply();
+  result_ = ok;
+  close();
+}
+
+void TfrmTVGuideAvailableChannels::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return Finish(false);
+  TfrmOrvanoCustomBase::keyPressEvent(event);
+}
+
+void TfrmTVGuideAvailableChannels::closeEvent(QCloseEvent* event) {
+  if (!result_) result_ = false;
+  event->accept();
+  emit Finished();
+}
+
+bool TfrmTVGuideAvailableChannels::Execute() {
+  result_.reset();
+  setWindowModality(Qt::ApplicationModal);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  QEventLoop loop;
+  connect(this, &TfrmTVGuideAvailableChannels::Finished, &loop, &QEventLoop::quit);
+  show();
+  activateWindow();
+  if (!result_) loop.exec();
+  return result_.value_or(false);
 }
 
 void TfrmTVGuideAvailableChannels::AddCategories(const TLstTVGuideChannelCategory& list, QTreeWidgetItem* parent) {

@@ -54,5 +54,5 @@ bool TTVGuideProgramDialogs::AskPeriod(int mode, bool& missingOnly, TDateTime& f
 
 bool TTVGuideProgramDialogs::ChooseChannels(TTVGuideChannelData& available) {
   TfrmTVGuideAvailableChannels dialog(available, owner_);
-  return dialog.exec() == QDialog::Accepted;
+  return dialog.Execute();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The guide handler's questions as the program asks them: the message dialog,
-// the period dialog and "Verfügbare Sender".
+// the period dialog, "Verfügbare Sender" and the two progress windows.
+#include "FormTVGuideUpdateProgress.h"
 #include "TVGuideHandler.h"
 
 class QWidget;
@@ -17,7 +18,17 @@ class TTVGuideProgramDialogs : public ITVGuideHandlerDialogs {
   bool AskPeriod(int mode, bool& missingOnly, TDateTime& first, TDateTime& last, std::vector<std::string>& channels,
                  const TTVGuideChannelData& data) override;
   bool ChooseChannels(TTVGuideChannelData& available) override;
+  TProgressHandlerBase* UpdateProgress() override { return &updateProgress_; }
+  ITVGuideUpdateUI& UpdateUI() override { return updateUI_; }
+  TProgressHandlerBase* ChannelListProgress() override { return &channelListProgress_; }
+
+  // Tests and screenshots reach the windows through these.
+  TTVGuideUpdateProgressHandler& UpdateProgressHandler() { return updateProgress_; }
+  TOrvanoTVGuideProgressHandler& ChannelListProgressHandler() { return channelListProgress_; }
 
  private:
   QWidget* owner_;
+  TTVGuideUpdateProgressHandler updateProgress_;
+  TTVGuideUpdateUI updateUI_;
+  TOrvanoTVGuideProgressHandler channelListProgress_;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -44,9 +45,11 @@ TfrmProgressBase::TfrmProgressBase(const QString& caption, bool withMain, QWidge
     lblCount_->setAlignment(Qt::AlignRight);
     box->addWidget(lblCount_);
   }
-  lblSub_ = new QLabel(ClientPanel());
-  lblSub_->setTextFormat(Qt::PlainText);
-  box->addWidget(lblSub_);
+  if (withMain) {
+    lblSub_ = new QLabel(ClientPanel());
+    lblSub_->setTextFormat(Qt::PlainText);
+    box->addWidget(lblSub_);
+  }
   pbSub_ = new QProgressBar(ClientPanel());
   pbSub_->setTextVisible(false);
   box->addWidget(pbSub_);
@@ -75,7 +78,9 @@ void TfrmProgressBase::SetMainText(const QString& text) {
   if (lblMain_) lblMain_->setText(text);
 }
 
-void TfrmProgressBase::SetSubText(const QString& text) { lblSub_->setText(text); }
+void TfrmProgressBase::SetSubText(const QString& text) {
+  if (lblSub_) lblSub_->setText(text);
+}
 
 void TfrmProgressBase::closeEvent(QCloseEvent* event) {
   // Closing is cancelling; the dialog goes when the work has ended.
@@ -116,6 +121,7 @@ void TThreadedProgressHandler::SetSubPosition(int position) {
 }
 
 void TThreadedProgressHandler::SetSubMessage(const std::string& text) {
+  if (!ShowsMain()) return;
   PostToDialog([t = Q(text)](TfrmProgressBase& d) { d.SetSubText(t); });
 }
 
@@ -146,8 +152,12 @@ void TThreadedProgressHandler::RunWithDialog(std::function<void()> callback) {
           Qt::QueuedConnection);
     });
   });
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    dialog->move(screen->availableGeometry().center() - dialog->rect().center());
   dialog->show();
   if (!finished) loop.exec();
+  // Left early: the application is quitting, so the work ends before its next file.
+  if (!finished) canceled_ = true;
   if (worker.joinable()) worker.join();
   AttachDialog(nullptr);
   dialog->hide();
@@ -185,19 +195,4 @@ int TTVGuideUpdateUI::TextWidth(const std::string& text) {
   QFont font("Tahoma");
   font.setPixelSize(11);
   return QFontMetrics(font).horizontalAdvance(Q(text));
-}
-
-bool DownloadChannelListWithDialog(const std::string& url, const TProxySettings& proxy, std::string& stream) {
-  TOrvanoTVGuideProgressHandler handler;
-  TTVGuideUpdateChannelList list(url, proxy);
-  std::string error;
-  bool ok = false;
-  handler.RunWithDialog([&] { ok = list.DownloadChannelList(&handler, stream, error); });
-  if (!ok) {
-    TMessageParams p;
-    p.text = error;
-    p.type = TMsgDlgType::mtError;
-    MessageDlg(p);
-  }
-  return ok;
 }

@@ -47,7 +47,7 @@ class TfrmProgressBase : public TfrmOrvanoCustomBase, public TProgressDialogBase
   QProgressBar* pbSub_;
   QLabel* lblMain_ = nullptr;
   QLabel* lblCount_ = nullptr;
-  QLabel* lblSub_;
+  QLabel* lblSub_ = nullptr;
   QPushButton* btnCancel_;
 };
 
@@ -111,7 +111,3 @@ class TTVGuideUpdateUI : public ITVGuideUpdateUI {
   void ShowError(const std::string& text) override;
   int TextWidth(const std::string& text) override;
 };
-
-// The channel list inside the "TV Programm - Sender" dialog; an error is shown
-// as an error message and false returned with an empty stream.
-bool DownloadChannelListWithDialog(const std::string& url, const TProxySettings& proxy, std::string& stream);

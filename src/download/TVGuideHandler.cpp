@@ -283,7 +283,10 @@ int TTVGuideHandler::DownloadChannels(int days, const std::vector<std::string>& 
   }
   bool failed = false;
   const int result =
-      Guarded([&] { return FEnv.downloads->RunSynchronous(days, channels, missingOnly, first, failed); });
+      Guarded([&] {
+        return FEnv.downloads->RunSynchronous(days, channels, missingOnly, first, failed,
+                                              FEnv.dialogs->UpdateProgress(), FEnv.dialogs->UpdateUI());
+      });
   FLastUpdateFailed = failed;
   return result;
 }
@@ -472,7 +475,8 @@ void TTVGuideHandler::ShowRunningFavourites(TTVGuide& guide, bool showNone) {
 
 bool TTVGuideHandler::UpdateChannelList() {
   std::string document;
-  if (!FEnv.downloads->DownloadChannelList(document)) return false;
+  if (!Guarded([&] { return FEnv.downloads->DownloadChannelList(document, FEnv.dialogs->ChannelListProgress()); }))
+    return false;
   TTVGuideChannelData fresh;
   try {
     TTVGuideParserChannelList parser;

@@ -15,6 +15,7 @@
 #include "TVGuide.h"
 #include "TVGuideChannelData.h"
 #include "TVGuidePool.h"
+#include "TVGuideUpdateSendungen.h"
 
 class IMainThreadDispatcher;
 
@@ -64,6 +65,12 @@ class ITVGuideHandlerDialogs {
                          std::vector<std::string>& channels, const TTVGuideChannelData& data) = 0;
   // "Verfügbare Sender": sets ACTIVE of the channels the user ticked.
   virtual bool ChooseChannels(TTVGuideChannelData& available) = 0;
+  // The modal progress of a synchronous update ("TV Programm - Daten
+  // Aktualisierung") and that update's question; owned by the dialogs.
+  virtual TProgressHandlerBase* UpdateProgress() = 0;
+  virtual ITVGuideUpdateUI& UpdateUI() = 0;
+  // The window shown while the channel list downloads ("TV Programm - Sender").
+  virtual TProgressHandlerBase* ChannelListProgress() = 0;
 };
 
 // Downloads as the handler starts them.
@@ -72,12 +79,13 @@ class ITVGuideHandlerDownloads {
   virtual ~ITVGuideHandlerDownloads() = default;
   virtual void QueueAll(int days, bool missingOnly, TDateTime first) = 0;
   virtual void Queue(int days, const std::vector<std::string>& channels, bool missingOnly, TDateTime first) = 0;
-  // The synchronous update: 0, 1 (some failed) or 2 (all failed); `failed`
-  // tells whether any download failed.
+  // The synchronous update inside `progress` (its work off this thread): 0, 1
+  // (some failed) or 2 (all failed); `failed` tells whether any download failed.
   virtual int RunSynchronous(int days, const std::vector<std::string>& channels, bool missingOnly, TDateTime first,
-                             bool& failed) = 0;
-  // The channel list document; false after the error has been shown.
-  virtual bool DownloadChannelList(std::string& document) = 0;
+                             bool& failed, TProgressHandlerBase* progress, ITVGuideUpdateUI& ui) = 0;
+  // The channel list document, downloaded inside `progress`; false after the
+  // error has been shown.
+  virtual bool DownloadChannelList(std::string& document, TProgressHandlerBase* progress) = 0;
   virtual bool HasInternetConnection() = 0;
 };
 

@@ -53,24 +53,48 @@ void TTVGuideHandlerManagerDownloads::Queue(int days, const std::vector<std::str
 }
 
 int TTVGuideHandlerManagerDownloads::RunSynchronous(int days, const std::vector<std::string>& channels,
-                                                    bool missingOnly, TDateTime first, bool& failed) {
+                                                    bool missingOnly, TDateTime first, bool& failed,
+                                                    TProgressHandlerBase* progress, ITVGuideUpdateUI& ui) {
   failed = false;
-  Queue(days, channels, missingOnly, first);
-  return 0;
+  TIniFileMediaManager& ini = IniFileMediaManager();
+  TTVGuideDownloadSettings settings;
+  try {
+    settings = LoadDownloadSettings(ini, FServiceConfigFile);
+  } catch (const std::exception& e) {
+    LogLine(std::string("TV-Programm: ") + e.what(), 2);
+    failed = true;
+    return 2;
+  }
+  std::string folder = settings.DataFolder;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  TTVGuideUpdateSendungen update(folder, progress, TTVGuideUpdateSendungen::TCheckFile{}, ProxyFromSettings(),
+                                 settings.BaseAddress, settings.PassPhrase, ui, ini);
+  update.FileExtension = settings.FileExtension;
+  update.ReadTimeoutMs = settings.ReadTimeoutMs;
+  const int result = update.Run(days, channels, missingOnly, first);
+  failed = update.SomeFailed();
+  return result;
 }
 
-bool TTVGuideHandlerManagerDownloads::DownloadChannelList(std::string& document) {
+bool TTVGuideHandlerManagerDownloads::DownloadChannelList(std::string& document, TProgressHandlerBase* progress) {
   document.clear();
   std::string error;
   try {
     std::unique_ptr<TOrvanoDat> config;
     LoadServiceConfiguration(config, FServiceConfigFile);
     TTVGuideUpdateChannelList download(config->TVGuide().LinkChannelList, ProxyFromSettings());
-    if (download.DownloadChannelList(nullptr, document, error)) return true;
+    bool ok = false;
+    if (progress != nullptr)
+      progress->RunWithDialog([&] { ok = download.DownloadChannelList(progress, document, error); });
+    else
+      ok = download.DownloadChannelList(nullptr, document, error);
+    if (ok) return true;
   } catch (const std::exception& e) {
+    document.clear();
     error = Format("Beim Empfangen der Daten ist ein Fehler aufgetreten: \r\n\r\n%s", {std::string(e.what())});
     LogLine(error, 2);
   }
+  // The window has gone before the error shows.
   if (FShowError) FShowError(error);
   return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The handler's downloads inside the program: the download manager (made
-// once the user's channel data exists), the pool's access to it and the
-// channel list download of the service configuration's LINKCHANNELLIST.
+// once the user's channel data exists), the pool's access to it, the
+// synchronous update and the channel list download of the service
+// configuration's LINKCHANNELLIST.
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,10 +30,11 @@ class TTVGuideHandlerManagerDownloads : public ITVGuideHandlerDownloads {
 
   void QueueAll(int days, bool missingOnly, TDateTime first) override;
   void Queue(int days, const std::vector<std::string>& channels, bool missingOnly, TDateTime first) override;
-  // Goes through the manager as well (see the issue note); 0.
+  // The synchronous update with the settings, proxy and service configuration
+  // read now; a service configuration that cannot be read fails the run (2).
   int RunSynchronous(int days, const std::vector<std::string>& channels, bool missingOnly, TDateTime first,
-                     bool& failed) override;
-  bool DownloadChannelList(std::string& document) override;
+                     bool& failed, TProgressHandlerBase* progress, ITVGuideUpdateUI& ui) override;
+  bool DownloadChannelList(std::string& document, TProgressHandlerBase* progress) override;
   bool HasInternetConnection() override;
 
  private:

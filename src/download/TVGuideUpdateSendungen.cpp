@@ -136,16 +136,29 @@ void TTVGuideUpdateSendungen::Fetch(TTVGuideValueAtDate& set) {
       continue;
     }
     for (const std::string& id : set.ValuesAt(i)) {
-      if (FHandler && !FHandler->ShouldContinue()) return;
       if (FHandler) {
         FHandler->SetMainPosition(done);
-        FHandler->SetMainMessage(Format("%d / %d", {done + 1, FHandler->MainMax}));
+        FHandler->SetMainMessage(Format("Lade Sender %s, %s", {id, FormatLongDate(day)}));
       }
+      // "&Abbrechen" ends the run before the next file.
+      if (FHandler && !FHandler->ShouldContinue()) return;
       ++done;
       ++FAttempted;
       const std::string file = ChannelDayFilePath(FDataFolder, day, id, FileExtension);
+      const std::string url = ChannelDayURL(FBaseAddress, day, id, FileExtension);
+      if (FHandler) {
+        // The sub gauge starts afresh for each file, also while the server is slow to answer.
+        FHandler->SubMax = 0;
+        FHandler->SetSubMessage(url.substr(url.rfind('/') + 1));
+        FHandler->SetSubPosition(0);
+      }
       std::string error;
-      if (!fetcher.Fetch(FProxy, ChannelDayURL(FBaseAddress, day, id, FileExtension), file, error)) {
+      if (!fetcher.Fetch(FProxy, url, file, error)) {
+        // A transfer cut short by the user is neither a failure nor stored.
+        if (FHandler && !FHandler->ShouldContinue()) {
+          --FAttempted;
+          return;
+        }
         ++FFailed;
         FSomeFailed = true;
         TLogging::LogCurrent("TV-Programm: " + id + " " + FormatDate(day) + ": " + error, llWarning);

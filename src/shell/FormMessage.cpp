@@ -134,7 +134,7 @@ TMessageForm::TMessageForm(const TMessageParams& params, QWidget* parent) : Tfrm
     image->setAlignment(Qt::AlignTop);
     row->addWidget(image);
   }
-  auto* message = new QLabel(Q(params.text), ClientPanel());
+  auto* message = new QLabel(Q(MessageBodyText(params.text)), ClientPanel());
   message->setObjectName("lblMessage");
   message->setTextFormat(Qt::PlainText);
   message->setWordWrap(true);
@@ -180,7 +180,7 @@ void TMessageForm::Choose(int index) {
 }
 
 std::string TMessageForm::AsText() const {
-  return MessageDialogAsText(windowTitle().toStdString(), params_.text, captions_);
+  return MessageDialogAsText(windowTitle().toStdString(), MessageBodyText(params_.text), captions_);
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent* event) {

@@ -58,6 +58,17 @@ std::string MessageDialogAsText(const std::string& caption, const std::string& m
   return line + "\n" + caption + "\n" + line + "\n" + message + "\n" + line + "\n" + buttons + "\n" + line + "\n";
 }
 
+std::string MessageBodyText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') ++i;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
 std::string RemoveCrLf(const std::string& text) { return ReplaceAll(text, "\r\n", ""); }
 
 unsigned FrameHitTest(int width, int height, int x, int y, int captionHeight, bool resizable) {

@@ -36,6 +36,11 @@ int32_t UpdateIntervalHours(int32_t stored);
 std::string MessageDialogAsText(const std::string& caption, const std::string& message,
                                 const std::vector<std::string>& buttonCaptions);
 
+// A message body as the dialog shows it: the texts mark accelerators with "&"
+// as button captions do, so "&&" is one "&"; a single "&" stays as it is (a
+// body has no accelerator), and CR LF is one line break.
+std::string MessageBodyText(const std::string& text);
+
 // A text for one log line: CR LF pairs removed, like the original did.
 std::string RemoveCrLf(const std::string& text);
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "DataServerProcess.h"
 #include "IniFileMediaManager.h"
@@ -56,7 +58,52 @@ struct TFakeView : ITVGuideHandlerView {
   void CloseWindow() override {}
 };
 
+// Stands in for a progress window: the work runs on a thread of its own, as
+// under the real window; `cancelAt` presses "&Abbrechen" once the main gauge
+// has reached that position.
+struct TFakeProgress : TProgressHandlerBase {
+  std::atomic<bool> canceled{false};
+  std::atomic<int> lastMain{-1};
+  int runs = 0, cancelAt = -1;
+  bool otherThread = false;
+  void AttachDialog(TProgressDialogBase*) override {}
+  bool ShouldContinue() override { return !canceled; }
+  void SetMainPosition(int position) override {
+    lastMain = position;
+    if (cancelAt >= 0 && position >= cancelAt) canceled = true;
+  }
+  void SetMainMessage(const std::string&) override {}
+  void SetSubPosition(int) override {}
+  void SetSubMessage(const std::string&) override {}
+  void RunWithDialog(std::function<void()> callback) override {
+    ++runs;
+    canceled = false;
+    const auto caller = std::this_thread::get_id();
+    std::thread worker([&] {
+      otherThread = std::this_thread::get_id() != caller;
+      callback();
+    });
+    worker.join();
+  }
+};
+
+struct TFakeUpdateUI : ITVGuideUpdateUI {
+  std::vector<std::string> asked, errors;
+  int AskDownloadAll(const std::string& text, bool&) override {
+    asked.push_back(text);
+    return 1;
+  }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  int TextWidth(const std::string& text) override { return static_cast<int>(text.size()); }
+};
+
 struct TScriptedDialogs : ITVGuideHandlerDialogs {
+  TFakeProgress updateProgress, channelListProgress;
+  TFakeUpdateUI updateUI;
+  TProgressHandlerBase* UpdateProgress() override { return &updateProgress; }
+  ITVGuideUpdateUI& UpdateUI() override { return updateUI; }
+  TProgressHandlerBase* ChannelListProgress() override { return &channelListProgress; }
+
   std::vector<std::string> texts;
   std::deque<bool> confirms, periods, yesNo;
   std::vector<int> periodModes;
@@ -121,14 +168,14 @@ struct TFakeHandlerDownloads : ITVGuideHandlerDownloads {
     calls.push_back("Queue " + std::to_string(days));
     Fetch(days, channels, first);
   }
-  int RunSynchronous(int days, const std::vector<std::string>& channels, bool, TDateTime first,
-                     bool& failed) override {
+  int RunSynchronous(int days, const std::vector<std::string>& channels, bool, TDateTime first, bool& failed,
+                     TProgressHandlerBase*, ITVGuideUpdateUI&) override {
     calls.push_back("Run " + std::to_string(days));
     Fetch(days, channels, first);
     failed = false;
     return 0;
   }
-  bool DownloadChannelList(std::string& document) override {
+  bool DownloadChannelList(std::string& document, TProgressHandlerBase*) override {
     document = channelList;
     return channelListOk;
   }
@@ -504,11 +551,62 @@ TEST_F(HandlerServerTest, EmptyDayIsFetchedOnceThroughTheManagerAndShownWhole) {
   EXPECT_TRUE(handler->Pool().HasDay(kServerDay + 1));
 }
 
+TEST_F(HandlerServerTest, WithoutTheManagerTheDayIsFetchedInsideTheProgressDialogAndShown) {
+  Make();
+  IniFileMediaManager().TVGuide().SetDownloadManagerActive(false);
+  dialogs.periods = {true};
+  dialogs.periodDays = 1;
+  handler->SelectDate(TTVGuideDateControl::Today);
+  EXPECT_EQ(dialogs.periodModes, std::vector<int>{0});
+  RunUntilComplete(kServerDay);
+  const std::vector<std::string> all = ActiveChannelIDs(handler->ChannelData());
+  std::vector<std::string> sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(server.ChannelsOn("10.03.2025"), sorted);  // the server holds every channel of the day
+  EXPECT_EQ(dialogs.updateProgress.runs, 1);
+  EXPECT_TRUE(dialogs.updateProgress.otherThread);
+  EXPECT_EQ(dialogs.updateProgress.lastMain, static_cast<int>(all.size()));
+  EXPECT_EQ(downloads->Manager()->PendingCount(), 0);
+  // Every channel day asked for once, nothing of the neighbouring day (the pool
+  // does not download while the manager is off), no further question.
+  const auto gets = server.Gets();
+  for (const auto& id : all) {
+    const auto it = gets.find("/programme/10.03.2025." + id + ".dat");
+    EXPECT_EQ(it == gets.end() ? 0 : it->second, 1) << id;
+  }
+  for (const auto& [path, n] : gets) EXPECT_EQ(path.find("11.03.2025"), std::string::npos) << path;
+  EXPECT_FALSE(handler->LastUpdateFailed());
+  EXPECT_EQ(dialogs.periodModes, std::vector<int>{0});
+  EXPECT_TRUE(dialogs.updateUI.asked.empty());
+  EXPECT_TRUE(dialogs.texts.empty());
+  EXPECT_EQ(view.shownChannels, std::set<std::string>(all.begin(), all.end()));
+  EXPECT_EQ(view.shown, handler->Pool().GuideOf(kServerDay));
+  EXPECT_TRUE(handler->Pool().HasDay(kServerDay + 1));
+}
+
+TEST_F(HandlerServerTest, CancelOfTheSynchronousUpdateEndsBetweenFiles) {
+  Make();
+  IniFileMediaManager().TVGuide().SetDownloadManagerActive(false);
+  dialogs.updateProgress.cancelAt = 2;  // pressed once two files have arrived
+  EXPECT_EQ(handler->DownloadDays(2, false, kServerDay), 0);
+  int fetched = 0;
+  for (const auto& [path, n] : server.Gets())
+    if (path.rfind("/programme/", 0) == 0) fetched += n;
+  EXPECT_EQ(fetched, 2);
+  EXPECT_FALSE(handler->LastUpdateFailed());
+  int stored = 0;
+  for (const auto& id : ActiveChannelIDs(handler->ChannelData()))
+    for (TDateTime d : {kServerDay, kServerDay + 1})
+      stored += FileExists(ChannelDayFilePath(handler->DataFolder(), d, id, ".dat")) ? 1 : 0;
+  EXPECT_EQ(stored, 2);
+}
+
 TEST_F(HandlerServerTest, ChannelListErrorChangesNothing) {
   Make({"/senderliste.xml status=500"});
   const std::string file = server.app + "/data/tvchannels.dat";
   const std::string before = ReadWholeFile(file);
   EXPECT_EQ(handler->OpenDate(true, kServerDay), 1);
+  EXPECT_EQ(dialogs.channelListProgress.runs, 1);
   ASSERT_EQ(dialogs.texts.size(), 1u);
   EXPECT_EQ(dialogs.texts[0].rfind("Beim Empfangen der Daten ist ein Fehler aufgetreten: \r\n\r\n", 0), 0u);
   EXPECT_EQ(ReadWholeFile(file), before);

@@ -130,4 +130,31 @@ TEST(UpdateProgressDialog, RunsTheWorkOffTheUserInterfaceThreadAndCancelsBetween
   EXPECT_LT(done.load(), 1000);
 }
 
+TEST(ChannelListProgressWindow, ShowsOnlyTheGaugeFollowingTheBytes) {
+  QtApp();
+  TOrvanoTVGuideProgressHandler handler;
+  QString title;
+  bool mainParts = true;
+  int sub = -1, subMax = -1;
+  handler.OnShown = [&](TfrmProgressBase& d) {
+    title = d.windowTitle();
+    mainParts = d.MainGauge() != nullptr || d.MainMessage() != nullptr || d.SubMessage() != nullptr;
+    QObject::connect(d.SubGauge(), &QProgressBar::valueChanged, &d, [&, bar = d.SubGauge()](int v) {
+      sub = v;
+      subMax = bar->maximum();
+    });
+  };
+  handler.RunWithDialog([&] {
+    handler.SetMainPosition(3);  // ignored by this window
+    handler.SetMainMessage("ignoriert");
+    handler.SetSubMessage("ignoriert");
+    handler.SubMax = 200;
+    handler.SetSubPosition(150);
+  });
+  EXPECT_EQ(title, "TV Programm - Sender");
+  EXPECT_FALSE(mainParts);
+  EXPECT_EQ(sub, 150);
+  EXPECT_EQ(subMax, 200);
+}
+
 }  // namespace

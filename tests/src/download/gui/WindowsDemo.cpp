@@ -1,9 +1,12 @@
 // Shows one download window in a state worth a screenshot, then ends after a
 // few seconds: manager-compact, manager-enlarged, period0, period1, period2,
-// update.
+// update. Against a running data server (its Quovix.dat beside PROGRAM):
+// "update-server PROGRAM DD.MM.YYYY ID..." runs the synchronous update,
+// "sender-server PROGRAM" downloads the channel list.
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -11,7 +14,10 @@
 #include "FormOrvanoTVGuideDownloadManagerProgress.h"
 #include "FormOrvanoTVGuideUpdateDates.h"
 #include "FormTVGuideUpdateProgress.h"
+#include "FileUtils.h"
+#include "IniFileMediaManager.h"
 #include "MainThread.h"
+#include "TVGuideHandlerDownloads.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -20,6 +26,31 @@ int main(int argc, char** argv) {
   TTVGuideChannelData channels;
   FillChannels(channels, {{"NORD1:Nordwelle Eins", "MITTE:Mitteland TV", "SUED:Südkanal", "WEST3:West Drei",
                            "OST3:Ost Drei", "ALPEN:Alpenland Fernsehen"}});
+  if (mode.rfind("-server") != std::string::npos && argc > 2) {
+    SetProgramFilePath(argv[2]);
+    CreateIniFileMediaManager(std::string(argv[2]) + ".ini");
+    TQueuedDispatcher dispatcher;
+    TTVGuideHandlerManagerDownloads downloads(dispatcher, [](const std::string& text) {
+      std::fprintf(stderr, "Fehler: %s\n", text.c_str());
+    });
+    if (mode == "sender-server") {
+      TOrvanoTVGuideProgressHandler handler;
+      std::string document;
+      const bool ok = downloads.DownloadChannelList(document, &handler);
+      std::printf("Senderliste: %s, %zu Bytes\n", ok ? "ok" : "Fehler", document.size());
+      return ok ? 0 : 1;
+    }
+    TTVGuideUpdateProgressHandler handler;
+    TTVGuideUpdateUI ui;
+    std::vector<std::string> ids;
+    for (int i = 4; i < argc; ++i) ids.push_back(argv[i]);
+    int d = 0, m = 0, y = 0;
+    if (argc < 4 || std::sscanf(argv[3], "%d.%d.%d", &d, &m, &y) != 3) return 2;
+    bool failed = false;
+    const int r = downloads.RunSynchronous(1, ids, false, EncodeDate(y, m, d), failed, &handler, ui);
+    std::printf("Ergebnis %d, Fehler %d\n", r, failed ? 1 : 0);
+    return 0;
+  }
   QTimer::singleShot(6000, &app, &QApplication::quit);
 
   if (mode.rfind("manager", 0) == 0) {

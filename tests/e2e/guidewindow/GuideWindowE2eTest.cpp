@@ -444,13 +444,20 @@ class GuideWindowE2eTest : public ::testing::Test {
 };
 
 TEST_F(GuideWindowE2eTest, TodayHintWithCachedPictureNextDaySearchViewSwitchAndClose) {
+  // Damaged files in the cache: not shown, deleted and fetched again.
+  fs::create_directories(app + "/tvdata/ImageCache");
+  for (int i = 1; i <= 24; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "bild%03d.bmp", i);
+    WriteFileAtomic(app + "/tvdata/ImageCache/" + name, "BM kein Bild");
+  }
   StartServer({});
   StartGuide();
   Shot("today");
 
-  // The hint of a title and its picture, fetched once and kept on disk.
-  TWin first;
-  const auto points = HoverTitles(1, [&](const TWin& hint) { first = hint; });
+  // The hint of a title and its picture, fetched once and kept on disk in
+  // place of the damaged file.
+  const auto points = HoverTitles(1);
   ASSERT_EQ(points.size(), 1u);
   ASSERT_TRUE(WaitFor([&] { return Count(Gets("/bilder/")) == 1; }, kWait));
   const std::string picture = Gets("/bilder/").begin()->first;
@@ -458,7 +465,12 @@ TEST_F(GuideWindowE2eTest, TodayHintWithCachedPictureNextDaySearchViewSwitchAndC
   ASSERT_TRUE(WaitFor([&] { return (shown = Hint()) && PictureInk(*shown) > 1000; }, kWait)) << "no picture";
   Shot("hint");
   const std::string name = picture.substr(picture.rfind('/') + 1);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(app + "/tvdata/ImageCache/" + name); }, kWait));
+  std::string served;
+  ASSERT_TRUE(TryReadWholeFile(data + "/bilder/" + name, served));
+  ASSERT_TRUE(WaitFor([&] {
+    std::string cached;
+    return TryReadWholeFile(app + "/tvdata/ImageCache/" + name, cached) && cached == served;
+  }, kWait));
 
   // The second rest on the same title shows the picture at once, without a request.
   const auto again = HoverAt(points[0].first, points[0].second);

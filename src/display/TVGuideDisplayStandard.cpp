@@ -477,6 +477,9 @@ void TTVGuideDisplayStandard::leaveEvent(QEvent* event) {
 }
 
 bool TTVGuideDisplayStandard::viewportEvent(QEvent* event) {
+  // Coming back onto the pixel it left, the mouse sends no move: entering counts as one.
+  if (event->type() == QEvent::Enter && !FPanning.Active() && FDragColumn < 0)
+    UpdateHot(static_cast<QEnterEvent*>(event)->position().toPoint());
   if (event->type() == QEvent::Leave && !FPanning.Active() && FHot.Telecast) {
     const QRect before = RowRectInViewport(FHot.Row);
     FHot = {};

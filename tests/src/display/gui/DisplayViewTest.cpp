@@ -183,6 +183,22 @@ TEST_F(ViewFixture, HoverGivesHotTelecastHandCursorUnderlineAndArmsTheHint) {
   EXPECT_FALSE(view->HintTimer().isActive());
 }
 
+TEST_F(ViewFixture, EnteringOverATitleArmsTheHintWithoutAMove) {
+  Scroll(film);
+  const QPoint at = TitleCentre(film);
+  Move(at);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view->viewport(), &leave);
+  EXPECT_EQ(view->HotTeleCasting(), nullptr);
+  EXPECT_FALSE(view->HintTimer().isActive());
+  // Back onto the pixel it left, the window system sends no move.
+  const QPointF local(at);
+  QEnterEvent enter(local, local, QPointF(view->viewport()->mapToGlobal(at)));
+  QApplication::sendEvent(view->viewport(), &enter);
+  EXPECT_EQ(view->HotTeleCasting(), film);
+  EXPECT_TRUE(view->HintTimer().isActive());
+}
+
 TEST_F(ViewFixture, RightReleaseOpensTheMenuAndActionsReResolve) {
   Scroll(film);
   std::string searched;

@@ -535,15 +535,17 @@ TEST_F(GuideWindowE2eTest, TodayHintWithCachedPictureNextDaySearchViewSwitchAndC
   // keys planted here with other values are written over.
   EXPECT_EQ(Ini(app).find("WindowRect="), std::string::npos);
   WriteFileAtomic(app + "/Quovix.ini",
-                  "[TVGuide]\nDownloadBlock=1\nShowProgramNavigator=0\nOpenInspectorBarSearch=0\n"
+                  "[TVGuide]\nDownloadBlock=1\nShowProgramNavigator=0\nOpenInspectorBarQuickNav=0\n"
+                  "OpenInspectorBarSearch=0\nOpenInspectorBarChannels=0\nOpenInspectorBarCategories=1\n"
+                  "OpenInspectorBarTimeBlocks=1\n"
                   "[MessageDialogs]\nShowConfirmAppClose=0\n");
   Keys("ctrl+b");
   EXPECT_EQ(WaitExit(guide, kWait), 0);
   guide = -1;
   const std::string ini = Ini(app);
   EXPECT_NE(ini.find("ShowProgramNavigator=1"), std::string::npos) << ini;
-  // The search section is open: its default, so the key goes.
-  EXPECT_EQ(ini.find("OpenInspectorBarSearch"), std::string::npos) << ini;
+  // Every section is as the user left it, which is its default, so each planted key goes.
+  EXPECT_EQ(ini.find("OpenInspectorBar"), std::string::npos) << ini;
   EXPECT_NE(ini.find("WindowRect=" + std::to_string(main.x) + ";" + std::to_string(main.y) + ";"), std::string::npos)
       << ini;
 }

@@ -1,5 +1,6 @@
 #include "FormTVGuide.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -1379,6 +1380,9 @@ void TfrmTVGuide::BringToFront() {
   show();
   raise();
   activateWindow();
+  // An open question stays above the window even without a window manager.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this && modal->isVisible())
+    modal->raise();
 }
 
 QString TfrmTVGuide::CaptionText() const {

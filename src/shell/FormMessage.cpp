@@ -236,9 +236,10 @@ TMessageResult TMessageForm::Execute() {
   QEventLoop loop;
   connect(this, &TMessageForm::Finished, &loop, &QEventLoop::quit);
   // Transient for its owner without being its child: the owner may go while
-  // the question is open.
+  // the question is open. X11 names the owner only of a dialog window.
   if (parentWidget() == nullptr)
     if (QWidget* owner = DialogOwner(this); owner != nullptr && owner->windowHandle() != nullptr) {
+      if (windowHandle() == nullptr) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
       winId();
       if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
     }

@@ -506,6 +506,13 @@ TEST_F(TGuideWindowTest, LinksMenuWithSeparatorsAndTheCalendarItem) {
 
 namespace {
 
+// Saves a window's picture when QUOVIX_SHOTS_DIR names a folder.
+void Shot(QWidget& w, const char* name) {
+  const char* dir = std::getenv("QUOVIX_SHOTS_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
 // A telecast every hour of the TV day, so the programme view scrolls both ways.
 std::unique_ptr<TChannel> FullDayChannel(const std::string& id) {
   auto c = std::make_unique<TChannel>();
@@ -570,6 +577,7 @@ TEST_F(TGuideWindowTest, SelectAndJumpBringsTheChannelColumnAndTheTimeToTheFront
     const int top = view->Layout().ContentTopOfTime(EncodeTime(c.hour, 30, 0), c.column);
     EXPECT_EQ(down->value(), std::min(top, down->maximum())) << c.id;
     someBetween = someBetween || (down->value() > 0 && down->value() < down->maximum());
+    if (std::string(c.id) == "ch5") Shot(window, "guide_select_jump.png");
   }
   EXPECT_TRUE(someBetween);
   EXPECT_EQ(promoted, (std::vector<int32_t>{2, 1}));

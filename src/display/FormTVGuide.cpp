@@ -913,8 +913,8 @@ void TfrmTVGuide::SelectChannelAt(const std::string& channelID, std::optional<TD
     ApplyPendingSelection();
     return;
   }
-  if (FBar->IsOpen(FSections[secChannels])) {
-    const QModelIndex index = FTree->currentIndex();
+  // The side bar scrolls to the channel when its section is open.
+  if (const QModelIndex index = FTree->currentIndex(); index.isValid() && FBar->IsOpen(FSections[secChannels])) {
     const QPoint at = FTree->viewport()->mapTo(FInspector->widget(), FTree->visualRect(index).center());
     FInspector->ensureVisible(at.x(), at.y());
   }

@@ -176,6 +176,8 @@ TEST_F(ShellGuiTest, TheQuitQuestionIsTransientForTheVisibleGuideWindow) {
   std::vector<QWindow*> owners;
   SetMessageDialogShownHook([&](TMessageForm& form) {
     owners.push_back(form.windowHandle() != nullptr ? form.windowHandle()->transientParent() : nullptr);
+    // No child of the window: the window may go while the question is open.
+    EXPECT_EQ(form.parentWidget(), nullptr);
     form.Choose(1);  // "&Nein"
   });
   TfrmOrvanoCustomBase guide;
@@ -191,8 +193,6 @@ TEST_F(ShellGuiTest, TheQuitQuestionIsTransientForTheVisibleGuideWindow) {
   EXPECT_NE(owners[0], guide.windowHandle());
   EXPECT_EQ(owners[1], guide.windowHandle());
   EXPECT_EQ(owners[2], guide.windowHandle());
-  // The question is no child of the window: the window may go while it is open.
-  guide.hide();
 }
 
 TEST_F(ShellGuiTest, SplashProgressRules) {

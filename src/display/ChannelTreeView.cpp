@@ -105,6 +105,26 @@ void TTVGuideInspectorBarTreeChannels::SelectCategory(int32_t id, bool force) {
   RebuildShownChannels();
 }
 
+bool TTVGuideInspectorBarTreeChannels::SelectChannel(const std::string& channelID) {
+  QModelIndex index = FModel.IndexOfChannel(FModel.SelectedCategory(), channelID);
+  if (!index.isValid()) index = FModel.IndexOfChannelAnywhere(channelID);
+  const TRecTVGuideChannelCategory* category = FModel.OwnerCategoryAt(index);
+  if (!index.isValid() || category == nullptr) return false;
+  const int32_t categoryID = category->ID;
+  const std::string id = FModel.ChannelAt(index)->ID;
+  for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) setExpanded(p, true);
+  if (!FModel.EditMode) SelectCategory(categoryID);
+  // The category's rebuild may have reset the model: the index is found again.
+  index = FModel.IndexOfChannel(categoryID, id);
+  if (index.isValid()) {
+    setCurrentIndex(index);
+    scrollTo(index);
+  }
+  FCurrentChannel = id;
+  if (OnChannelSelected) OnChannelSelected(this, id);
+  return true;
+}
+
 void TTVGuideInspectorBarTreeChannels::RebuildShownChannels() {
   FRebuildPending = false;
   TTVGuideChannelData* data = FModel.ChannelData();

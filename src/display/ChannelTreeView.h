@@ -28,6 +28,10 @@ class TTVGuideInspectorBarTreeChannels : public QTreeView {
   // when it is already selected unless forced.
   void SelectCategory(int32_t categoryID, bool force = false);
   const std::string& CurrentChannelId() const { return FCurrentChannel; }
+  // Selects the channel as a click on it would, opening its category; the
+  // selected category's entry wins over another category's. False when the
+  // tree does not hold the channel.
+  bool SelectChannel(const std::string& channelID);
   // Within the selected category (after a column drag in the programme view).
   void MoveChannelBefore(const std::string& channelID, const std::string& neighbourID);
   // The pop-up's move items: within the channel's category.

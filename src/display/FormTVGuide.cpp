@@ -1,5 +1,6 @@
 #include "FormTVGuide.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -890,14 +891,84 @@ void TfrmTVGuide::FilterChanged() {
 }
 
 void TfrmTVGuide::ChannelSelected(const std::string& channelID) {
-  const TTVGuideDayLayout& layout = FView->Layout();
-  for (int i = 0; i < layout.ChannelCount(); ++i) {
-    const TChannel* channel = layout.ChannelAt(i).Channel;
-    if (channel != nullptr && SameText(channel->Name(), channelID)) {
-      FView->horizontalScrollBar()->setValue(i * kChannelColumnWidth);
-      return;
-    }
+  if (!SameText(channelID, FPendingChannel)) FPendingTime.reset();
+  FPendingChannel = channelID;
+  FPendingDate = FDate;
+  ApplyPendingSelection();
+}
+
+void TfrmTVGuide::SelectChannel(const std::string& channelID) { SelectChannelAt(channelID, std::nullopt); }
+
+void TfrmTVGuide::SelectChannelAndJump(const std::string& channelID, TDateTime time) {
+  SelectChannelAt(channelID, time);
+}
+
+void TfrmTVGuide::SelectChannelAt(const std::string& channelID, std::optional<TDateTime> time) {
+  if (channelID.empty()) return;
+  FPendingChannel = channelID;
+  FPendingTime = time;
+  FPendingDate = FDate;
+  // The tree reports the selection back through ChannelSelected.
+  if (!FTree->SelectChannel(channelID)) {
+    ApplyPendingSelection();
+    return;
   }
+  // The side bar scrolls to the channel when its section is open.
+  if (const QModelIndex index = FTree->currentIndex(); index.isValid() && FBar->IsOpen(FSections[secChannels])) {
+    const QPoint at = FTree->viewport()->mapTo(FInspector->widget(), FTree->visualRect(index).center());
+    FInspector->ensureVisible(at.x(), at.y());
+  }
+}
+
+void TfrmTVGuide::ApplyPendingSelection() {
+  if (FPendingChannel.empty() || FGuide == nullptr) return;
+  const TTVGuideDayLayout& layout = FView->Layout();
+  int column = -1;
+  for (int i = 0; i < layout.ChannelCount() && column < 0; ++i) {
+    const TChannel* channel = layout.ChannelAt(i).Channel;
+    if (channel != nullptr && SameText(channel->Name(), FPendingChannel)) column = i;
+  }
+  // The navigator shows the programme view's channels; its own layout is by time.
+  bool loaded = column >= 0;
+  if (!loaded && FNavigator)
+    for (const TChannelsList* list : FGuide->Days())
+      for (const TChannel* channel : *list)
+        if (SameText(channel->Name(), FPendingChannel) && FView->Filter().ShownChannels().IndexOf(channel->Name()) >= 0)
+          loaded = true;
+  if (!loaded) return;  // its data is still on the way
+  if (column >= 0) FView->horizontalScrollBar()->setValue(column * kChannelColumnWidth);
+  if (FPendingTime) {
+    const TDateTime time = TimeOf(*FPendingTime);
+    if (column >= 0) FView->JumpToTime(time, column);
+    if (FNavigator) FNavigatorView->JumpToTime(time);
+  }
+  FPendingChannel.clear();
+  FPendingTime.reset();
+}
+
+void TfrmTVGuide::RemoveShownChannels(const std::vector<std::string>& channelIDs) {
+  // Without the user's tree the guide's channels are the columns; the removed
+  // ones stay out until the channel data changes.
+  for (const std::string& id : channelIDs) FRemovedChannels.Add(id);
+  for (TTVGuideFilter* f : {&FView->Filter(), &FNavigatorView->Filter()})
+    for (const std::string& id : channelIDs) {
+      const int i = f->ShownChannels().IndexOf(id);
+      if (i >= 0) f->ShownChannels().Delete(i);
+    }
+  FTree->viewport()->update();
+  ScheduleRefresh();
+}
+
+void TfrmTVGuide::AddKnownCategories(const TDaysChannels& days) {
+  for (const TChannelsList* list : days)
+    for (const TChannel* channel : *list)
+      for (const TTeleCasting* t : channel->Telecasts()) {
+        const std::string category = Trim(t->Kategorie());
+        if (category.empty()) continue;
+        FView->Filter().KnownCategories().Add(category);
+        FNavigatorView->Filter().KnownCategories().Add(category);
+      }
+  if (FView->Filter().KnownCategories().Count() != FCategoryCount) RebuildCategoryBoxes();
 }
 
 void TfrmTVGuide::ChannelColumnMoved(TTVGuideDisplayStandard* view, TChannel* moved, TChannel* next) {
@@ -1130,6 +1201,7 @@ void TfrmTVGuide::ShowGuide(TTVGuide& guide, TDateTime date) {
   if (FHint) FHint->hide();
   FGuide = &guide;
   FDate = DateOf(date);
+  if (FDate != FPendingDate) FPendingChannel.clear();  // a selection belongs to its day
   FCalendarDate = FDate;
   FParameter = TTVGuideParameter::FromCallbacks(guide.Parameter());
   WireParameter();
@@ -1170,6 +1242,7 @@ void TfrmTVGuide::ShowGuide(TTVGuide& guide, TDateTime date) {
   FNavigatorView->ShowDay(&guide.Days(), FParameter, false, FDate);
   ++FRefreshCount;
   JumpToNow(TimeOf(FHooks.Now()));
+  ApplyPendingSelection();
   UpdateLabels();
 }
 
@@ -1181,6 +1254,7 @@ void TfrmTVGuide::RefreshView() {
   const TTVGuideViewSettings settings = TTVGuideViewSettings::Current();
   const TDateTime now = FHooks.Now();
   if (!settings.DayIsMidnightTillMidnight || DisplayToday(now, settings) == FDate) JumpToNow(TimeOf(now));
+  ApplyPendingSelection();
   UpdateLabels();
 }
 
@@ -1209,6 +1283,7 @@ void TfrmTVGuide::FlushRefresh() {
   const bool hasData = FGuide->Days().DayCount() > 0 && FGuide->Days().Day(0)->Count() > 0;
   if (!FHadData && hasData) JumpToNow(TimeOf(FHooks.Now()));
   FHadData = hasData;
+  ApplyPendingSelection();
   UpdateLabels();
 }
 
@@ -1228,12 +1303,13 @@ void TfrmTVGuide::SyncChannels() {
         const std::string name = FHooks.ChannelDisplayName(channel->Name());
         if (!name.empty()) channel->SetDisplayName(name);
       }
-      for (const TTeleCasting* t : channel->Telecasts()) {
-        const std::string category = Trim(t->Kategorie());
-        if (!category.empty()) f.KnownCategories().Add(category);
-      }
     }
-  if (f.KnownCategories().Count() != FCategoryCount) RebuildCategoryBoxes();
+  if (!byTree)
+    for (const std::string& id : FRemovedChannels.Strings()) {
+      const int i = f.ShownChannels().IndexOf(id);
+      if (i >= 0) f.ShownChannels().Delete(i);
+    }
+  AddKnownCategories(FGuide->Days());
 }
 
 void TfrmTVGuide::TakeOverChannels(TTVGuide& guide) {
@@ -1250,6 +1326,7 @@ void TfrmTVGuide::DetachChannelTree() {
 }
 
 void TfrmTVGuide::RefreshChannelList() {
+  FRemovedChannels.Clear();
   if (FHooks.EditableChannelData) {
     const bool updating = FUpdating;
     FUpdating = true;
@@ -1268,6 +1345,8 @@ void TfrmTVGuide::ShowCategory(int32_t categoryID) {
 
 void TfrmTVGuide::MarkChannelsWithoutData(const std::vector<std::string>& channelIDs) {
   FWithoutData = channelIDs;
+  for (const std::string& id : channelIDs)
+    if (SameText(id, FPendingChannel)) FPendingChannel.clear();
   ScheduleRefresh();
 }
 
@@ -1301,6 +1380,9 @@ void TfrmTVGuide::BringToFront() {
   show();
   raise();
   activateWindow();
+  // An open question stays above the window even without a window manager.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this && modal->isVisible())
+    modal->raise();
 }
 
 QString TfrmTVGuide::CaptionText() const {

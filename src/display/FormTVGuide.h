@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FormOrvanoCustomBase.h"
+#include "HashedStringList.h"
 #include "TVGuideHandler.h"
 #include "TVGuideParameter.h"
 
@@ -176,8 +178,20 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void LoadProgressTick();
   void RefreshTimerTick();
   void SetCalendarVisible(bool visible);
-  // The channel's column becomes the first visible one.
+  // The channel's column becomes the first visible one (also once the channel
+  // arrives, while the same day is shown).
   void ChannelSelected(const std::string& channelID);
+  // Selects the channel in the side bar's tree as a click would (its category
+  // opens and becomes the shown one); the second also brings the time of day
+  // to the top of the active view.
+  void SelectChannel(const std::string& channelID);
+  void SelectChannelAndJump(const std::string& channelID, TDateTime time);
+  // The channels leave both views' shown channels (e.g. after they were
+  // deleted); the views refresh once and the tree is repainted.
+  void RemoveShownChannels(const std::vector<std::string>& channelIDs);
+  // Every non-empty trimmed category of the days' telecasts becomes known to
+  // both views; the category boxes are rebuilt when the count changed.
+  void AddKnownCategories(const TDaysChannels& days);
   // A column drag in the programme view.
   void ChannelColumnMoved(TTVGuideDisplayStandard* view, TChannel* moved, TChannel* next);
   // Runs a shopping search from the tool bar's combo box and keeps its history.
@@ -208,6 +222,9 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void UpdateTimeControls();
   void StoreState();
   void ScheduleRefresh();
+  void SelectChannelAt(const std::string& channelID, std::optional<TDateTime> time);
+  // Runs the pending channel selection once the channel is there to show.
+  void ApplyPendingSelection();
   // The columns: the guide's channels in the order they were asked for.
   void SyncChannels();
   void RestoreGeometry();
@@ -275,4 +292,8 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   bool FHadData = false;  // the shown day had channels at its last refresh
   int FRefreshCount = 0;
   std::vector<std::string> FWithoutData;
+  THashedStringListWithOutSorting FRemovedChannels{TDuplicates::dupIgnore, TStringCase::Insensitive};
+  std::string FPendingChannel;  // selected, not shown yet
+  std::optional<TDateTime> FPendingTime;
+  TDateTime FPendingDate = 0;
 };

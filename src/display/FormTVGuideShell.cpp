@@ -273,9 +273,11 @@ void TTVGuideWindowShell::BringGuideWindowToFront() { impl_->window_->BringToFro
 void TTVGuideWindowShell::HideGuideWindow() { impl_->window_->hide(); }
 void TTVGuideWindowShell::CloseGuideWindow() { impl_->window_->close(); }
 
-void TTVGuideWindowShell::GoToTelecast(const std::string&, TDateTime date, TDateTime) {
+void TTVGuideWindowShell::GoToTelecast(const std::string& channelID, TDateTime date, TDateTime start) {
   impl_->window_->BringToFront();
   impl_->handler_->ShowDate(date);
+  // Waits for the channel's data when the day is still loading.
+  impl_->window_->SelectChannelAndJump(channelID, start);
 }
 
 void RegisterTVGuideWindow() {

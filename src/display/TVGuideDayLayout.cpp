@@ -380,6 +380,47 @@ int TTVGuideDayLayout::FirstRowOfBlock(int block) const {
   return -1;
 }
 
+int TTVGuideDayLayout::ContentTopOfTime(TDateTime timeOfDay, int channelIndex) const {
+  // The line as FillChannel places a telecast starting then.
+  const int64_t ms = DateTimeToMSecs(TimeOf(timeOfDay));
+  int block = -1, line = -1;
+  for (int b = 0; b < kBlockCount && block < 0; ++b) {
+    const auto& def = BlockTable[static_cast<size_t>(b)];
+    const double step = (def.End - def.Start) / kLinesPerBlock;
+    for (int k = 0; k < kLinesPerBlock; ++k) {
+      const TSlotBounds slot = Bounds(def.Start + k * step, def.Start + (k + 1) * step);
+      if (ms >= slot.from && ms < slot.to) {
+        block = b;
+        line = k;
+        break;
+      }
+    }
+  }
+  int row = -1;
+  bool exact = false;
+  for (int i = 0; i < RowCount(); ++i) {
+    const TTVGuideRow& r = FRows[static_cast<size_t>(i)];
+    if (r.Kind != TTVGuideRowKind::TimeLine) continue;
+    row = i;
+    if (r.BlockIndex > block || (r.BlockIndex == block && r.LineIndex >= line)) {
+      exact = r.BlockIndex == block && r.LineIndex == line;
+      break;
+    }
+  }
+  if (row < 0) return -1;
+  int top = FEngine.Top(row);
+  const TTVGuideRow& r = FRows[static_cast<size_t>(row)];
+  if (exact && channelIndex >= 0 && channelIndex < static_cast<int>(r.Cells.size())) {
+    // The last entry that has started by then; the first when none has.
+    const std::vector<TTVGuideEntryLayout>& entries = r.Cells[static_cast<size_t>(channelIndex)].Entries;
+    const TTVGuideEntryLayout* hit = entries.empty() ? nullptr : &entries.front();
+    for (const TTVGuideEntryLayout& e : entries)
+      if (e.Telecast != nullptr && DateTimeToMSecs(TimeOf(e.Telecast->Zeit())) <= ms) hit = &e;
+    if (hit != nullptr) top += hit->Top;
+  }
+  return top;
+}
+
 TTVGuideHit TTVGuideDayLayout::HitTest(TDisplayPoint p) const {
   TTVGuideHit hit;
   hit.Row = FEngine.RowAt(p.Y);

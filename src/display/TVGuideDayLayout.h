@@ -193,6 +193,11 @@ class TTVGuideDayLayout {
   bool HasDailyTipRow() const { return !FRows.empty() && FRows.front().Kind == TTVGuideRowKind::DailyTip; }
   // The first row of time block 1..4, or -1.
   int FirstRowOfBlock(int block) const;
+  // Where a jump to the time of day lands (content y): the line holding the
+  // time, or the next shown line after it, or the last one; within the line,
+  // the entry of channel column `channelIndex` (0-based) running at that time.
+  // -1 without time lines.
+  int ContentTopOfTime(TDateTime timeOfDay, int channelIndex) const;
 
   TTVGuideHit HitTest(TDisplayPoint content) const;
   // Moves a channel column (1-based column numbers); layout only reorders.

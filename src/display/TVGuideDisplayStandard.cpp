@@ -93,6 +93,11 @@ void TTVGuideDisplayStandard::JumpToTimeBlock(int block) {
   verticalScrollBar()->setValue(centre - visible / 2);
 }
 
+void TTVGuideDisplayStandard::JumpToTime(TDateTime timeOfDay, int channelIndex) {
+  const int top = FLayout.ContentTopOfTime(timeOfDay, channelIndex);
+  if (top >= 0) verticalScrollBar()->setValue(top);
+}
+
 QPoint TTVGuideDisplayStandard::ContentOffset() const {
   return {horizontalScrollBar()->value(), verticalScrollBar()->value() - kHeaderHeight};
 }

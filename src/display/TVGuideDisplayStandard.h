@@ -38,6 +38,9 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   void Display();
   // 0 scrolls to the top; 1..4 centre the first line of that block.
   void JumpToTimeBlock(int block);
+  // The line of the time of day comes to the top, at the entry of channel
+  // column `channelIndex` (0-based; -1 any) running then.
+  void JumpToTime(TDateTime timeOfDay, int channelIndex = -1);
 
   TTVGuideFilter& Filter() { return FFilter; }
   const TTVGuideDayLayout& Layout() const { return FLayout; }

@@ -13,11 +13,26 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <stdexcept>
 
 namespace {
 bool gBringToFront = false;
 std::function<void(TMessageForm&)> gShownHook;
+
+// The window a question belongs to: the active one, else the program's visible
+// window (an open question over it first), so the question stays above it.
+QWidget* DialogOwner(const QWidget* self) {
+  auto candidate = [self](const QWidget* w) {
+    return w != nullptr && w != self && w->isVisible() && !w->isMinimized() &&
+           (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+  };
+  if (QWidget* active = QApplication::activeWindow(); candidate(active)) return active;
+  QWidget* owner = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (candidate(w) && (owner == nullptr || qobject_cast<TMessageForm*>(w) != nullptr)) owner = w;
+  return owner;
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
@@ -220,6 +235,14 @@ TMessageResult TMessageForm::Execute() {
   }
   QEventLoop loop;
   connect(this, &TMessageForm::Finished, &loop, &QEventLoop::quit);
+  // Transient for its owner without being its child: the owner may go while
+  // the question is open. X11 names the owner only of a dialog window.
+  if (parentWidget() == nullptr)
+    if (QWidget* owner = DialogOwner(this); owner != nullptr && owner->windowHandle() != nullptr) {
+      if (windowHandle() == nullptr) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+      winId();
+      if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
+    }
   show();
   if (gBringToFront) {
     gBringToFront = false;

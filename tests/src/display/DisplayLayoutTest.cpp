@@ -308,3 +308,41 @@ TEST(EntryCache, ChangedTelecastsAreMeasuredAgain) {
   layout.Build(&days, TestDay(), filter, measurer, {});
   EXPECT_EQ(layout.Row(0).Cells[0].Entries[1].TitleRect.Top, e.Bottom + 3);
 }
+
+TEST_F(LayoutFixture, JumpToATimeFindsItsLineAndTheEntryRunningThen) {
+  TChannel* a = AddChannel(days, "ARD");
+  TChannel* z = AddChannel(days, "ZDF");
+  ShowChannels(filter, {"ARD", "ZDF"});
+  AddTelecast(*a, 0, 8, 0, "a0800");
+  AddTelecast(*a, 0, 20, 0, "a2000");
+  AddTelecast(*a, 0, 20, 15, "a2015");
+  AddTelecast(*a, 0, 21, 45, "a2145");
+  AddTelecast(*z, 0, 20, 30, "z2030");
+  AddTelecast(*z, 1, 1, 0, "z0100");
+  Build();
+  // Rows: 08-10, 20-22, 00-02 (of the next date).
+  ASSERT_EQ(layout.RowCount(), 3);
+  const auto& evening = layout.Row(1).Cells;
+  ASSERT_EQ(evening[0].Entries.size(), 3u);
+  const int row1 = layout.Rows().Top(1);
+  struct TCase {
+    int hour, minute, column, expected;
+  };
+  for (const TCase& c : std::initializer_list<TCase>{
+           {20, 15, 0, row1 + evening[0].Entries[1].Top},  // the telecast starting then
+           {21, 0, 0, row1 + evening[0].Entries[1].Top},   // the one still running
+           {22, 0, 0, layout.Rows().Top(2)},               // 22-24 has no row: the next line, from its top
+           {20, 10, 1, row1 + evening[1].Entries[0].Top},  // nothing started yet in that column: its first
+           {20, 15, -1, row1},                             // no column: the line's top
+           {5, 0, 0, layout.Rows().Top(2)},                // 04-06 belongs to the end of the TV day: the last row
+           {6, 0, 0, layout.Rows().Top(0)},                // 06-08 has no row: 08-10 follows
+           {1, 30, 1, layout.Rows().Top(2) + layout.Row(2).Cells[1].Entries[0].Top},
+       })
+    EXPECT_EQ(layout.ContentTopOfTime(EncodeTime(c.hour, c.minute, 0), c.column), c.expected)
+        << c.hour << ":" << c.minute << " column " << c.column;
+  EXPECT_GT(evening[0].Entries[1].Top, 0);
+  // A full date-time counts by its time of day.
+  EXPECT_EQ(layout.ContentTopOfTime(TestDay() + EncodeTime(21, 45, 0), 0), row1 + evening[0].Entries[2].Top);
+  layout.Build(nullptr, TestDay(), filter, measurer, metrics);
+  EXPECT_EQ(layout.ContentTopOfTime(EncodeTime(20, 0, 0), 0), -1);
+}

@@ -29,6 +29,7 @@
 #include "TVGuide.h"
 #include "TVGuideDisplayNavigator.h"
 #include "TVGuideDisplayStandard.h"
+#include "StrUtils.h"
 #include "TestHelpers.h"
 
 namespace {
@@ -500,5 +501,174 @@ TEST_F(TGuideWindowTest, LinksMenuWithSeparatorsAndTheCalendarItem) {
     calendar->trigger();
     EXPECT_EQ(window.Calendar()->isVisible(), shown);
     EXPECT_EQ(calendar->isChecked(), shown);
+  }
+}
+
+namespace {
+
+// Saves a window's picture when QUOVIX_SHOTS_DIR names a folder.
+void Shot(QWidget& w, const char* name) {
+  const char* dir = std::getenv("QUOVIX_SHOTS_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+// A telecast every hour of the TV day, so the programme view scrolls both ways.
+std::unique_ptr<TChannel> FullDayChannel(const std::string& id) {
+  auto c = std::make_unique<TChannel>();
+  c->SetName(id);
+  for (int h = 6; h < 30; ++h)
+    for (int m : {0, 30}) AddTelecast(*c, h / 24, h % 24, m, id + " " + std::to_string(h % 24), 30)->SetKategorie("Show");
+  return c;
+}
+
+// ChannelData with ch5..ch11 added to category 1; category 2 (ch4) closed.
+std::unique_ptr<TTVGuideChannelData> WideChannelData() {
+  auto data = ChannelData();
+  for (int i = 5; i < 12; ++i) {
+    TRecTVGuideChannel* r = data->FindCategory(1)->channels.Add();
+    r->ID = r->NAME = "ch" + std::to_string(i);
+    r->ACTIVE = true;
+  }
+  data->FindCategory(2)->EXPANDED = false;
+  return data;
+}
+
+}  // namespace
+
+TEST_F(TGuideWindowTest, SelectAndJumpBringsTheChannelColumnAndTheTimeToTheFront) {
+  auto data = WideChannelData();
+  std::vector<int32_t> promoted;
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.EditableChannelData = [&] { return data.get(); };
+  hooks.CategorySelected = [&](int32_t c) { promoted.push_back(c); };
+  TfrmTVGuide window(hooks);
+  window.resize(1000, 600);
+  window.show();
+  TTVGuide guide("t", Ids(12));
+  for (const std::string& id : Ids(12)) guide.AddLoadedChannel(FullDayChannel(id));
+  window.ShowGuide(guide, TestDay());
+  TTVGuideDisplayStandard* view = window.ProgrammeView();
+  TTVGuideInspectorBarTreeChannels* tree = window.ChannelTree();
+  QScrollBar* across = view->horizontalScrollBar();
+  QScrollBar* down = view->verticalScrollBar();
+  ASSERT_GT(across->maximum(), 184);
+  ASSERT_GT(down->maximum(), 0);
+  struct TCase {
+    const char* id;
+    int hour;
+    int32_t category;
+    int column;  // in the category's column order
+  };
+  bool someBetween = false;  // a jump that is neither the top nor the bottom
+  for (const TCase& c : std::initializer_list<TCase>{
+           {"ch5", 7, 1, 4},   // ch0..ch3 come first in category 1
+           {"ch1", 23, 1, 1},
+           {"ch4", 2, 2, 0},   // another category: it opens and is shown
+           {"CH2", 12, 1, 2},  // IDs compare without case
+       }) {
+    window.SelectChannelAndJump(c.id, TestDay() + EncodeTime(c.hour, 30, 0));
+    EXPECT_EQ(window.SelectedCategory(), c.category) << c.id;
+    EXPECT_TRUE(SameText(tree->CurrentChannelId(), c.id)) << c.id;
+    EXPECT_TRUE(SameText(data->FindChannel(c.id)->ID, tree->Model().ChannelAt(tree->currentIndex())->ID)) << c.id;
+    EXPECT_TRUE(tree->isExpanded(tree->Model().IndexOfCategory(c.category))) << c.id;
+    ASSERT_TRUE(SameText(view->Layout().ChannelAt(c.column).Channel->Name(), c.id)) << c.id;
+    EXPECT_EQ(across->value(), std::min(c.column * 184, across->maximum())) << c.id;
+    const int top = view->Layout().ContentTopOfTime(EncodeTime(c.hour, 30, 0), c.column);
+    EXPECT_EQ(down->value(), std::min(top, down->maximum())) << c.id;
+    someBetween = someBetween || (down->value() > 0 && down->value() < down->maximum());
+    if (std::string(c.id) == "ch5") Shot(window, "guide_select_jump.png");
+  }
+  EXPECT_TRUE(someBetween);
+  EXPECT_EQ(promoted, (std::vector<int32_t>{2, 1}));
+  EXPECT_TRUE(data->FindCategory(2)->EXPANDED);  // the opened category stays open
+
+  // Without a time only the column comes to the front.
+  down->setValue(0);
+  window.SelectChannel("ch3");
+  EXPECT_EQ(across->value(), std::min(3 * 184, across->maximum()));
+  EXPECT_EQ(down->value(), 0);
+  // A channel the tree does not know changes nothing.
+  window.SelectChannelAndJump("unknown", EncodeTime(20, 0, 0));
+  EXPECT_EQ(tree->CurrentChannelId(), "ch3");
+  EXPECT_EQ(down->value(), 0);
+
+  // On the navigator page the navigator jumps to the time.
+  window.SwitchView(true);
+  QScrollBar* navDown = window.NavigatorView()->verticalScrollBar();
+  navDown->setValue(0);
+  window.SelectChannelAndJump("ch1", EncodeTime(22, 0, 0));
+  const int jumped = navDown->value();
+  EXPECT_GT(jumped, 0);
+  navDown->setValue(0);
+  window.NavigatorView()->JumpToTime(EncodeTime(22, 0, 0));
+  EXPECT_EQ(navDown->value(), jumped);
+}
+
+TEST_F(TGuideWindowTest, SelectAndJumpWaitsForTheChannelsDataOfThatDay) {
+  auto data = WideChannelData();
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.EditableChannelData = [&] { return data.get(); };
+  TfrmTVGuide window(hooks);
+  window.resize(1000, 600);
+  window.show();
+  TTVGuide guide("t", Ids(12));
+  for (const std::string& id : Ids(12))
+    if (id != "ch9") guide.AddLoadedChannel(FullDayChannel(id));
+  window.ShowGuide(guide, TestDay());
+  QScrollBar* across = window.ProgrammeView()->horizontalScrollBar();
+  QScrollBar* down = window.ProgrammeView()->verticalScrollBar();
+  across->setValue(0);
+  window.SelectChannelAndJump("ch9", EncodeTime(8, 0, 0));
+  EXPECT_EQ(across->value(), 0);  // its column is not there yet
+  guide.AddLoadedChannel(FullDayChannel("ch9"));
+  window.AddChannel(guide, 1, "ch9");
+  window.FlushRefresh();
+  const int column = 8;  // ch0..ch3, ch5..ch8 before it
+  ASSERT_EQ(window.ProgrammeView()->Layout().ChannelAt(column).Channel->Name(), "ch9");
+  EXPECT_EQ(across->value(), std::min(column * 184, across->maximum()));
+  EXPECT_EQ(down->value(), std::min(window.ProgrammeView()->Layout().ContentTopOfTime(EncodeTime(8, 0, 0), column),
+                                    down->maximum()));
+
+  // A selection left waiting is dropped when another day is shown.
+  TTVGuide next("n", Ids(12));
+  for (const std::string& id : Ids(12))
+    if (id != "ch10") next.AddLoadedChannel(FullDayChannel(id));
+  window.ShowGuide(next, TestDay() + 1);
+  window.SelectChannelAndJump("ch10", EncodeTime(8, 0, 0));
+  TTVGuide other("o", Ids(12));
+  for (const std::string& id : Ids(12)) other.AddLoadedChannel(FullDayChannel(id));
+  window.ShowGuide(other, TestDay() + 2);
+  across->setValue(0);
+  window.FlushRefresh();
+  window.RefreshView();
+  EXPECT_EQ(across->value(), 0);
+}
+
+TEST_F(TGuideWindowTest, RemovedShownChannelsLeaveBothViews) {
+  for (bool withTree : {true, false}) {
+    SCOPED_TRACE(withTree ? "with the channel tree" : "without it");
+    auto data = ChannelData();
+    TTVGuideWindowHooks hooks = Hooks();
+    if (withTree) hooks.EditableChannelData = [&] { return data.get(); };
+    TfrmTVGuide window(hooks);
+    TTVGuide guide("t", Ids(4));
+    for (const std::string& id : Ids(3)) guide.AddLoadedChannel(Channel(id));
+    window.ShowGuide(guide, TestDay());
+    ASSERT_EQ(window.ProgrammeView()->Layout().ChannelCount(), 3);
+    window.RemoveShownChannels({"ch1", "CH3", "nowhere"});
+    EXPECT_EQ(Shown(window), (std::vector<std::string>{"ch0", "ch2"}));
+    EXPECT_EQ(window.NavigatorView()->Filter().ShownChannels().Strings(), (std::vector<std::string>{"ch0", "ch2"}));
+    window.FlushRefresh();
+    ASSERT_EQ(window.ProgrammeView()->Layout().ChannelCount(), 2);
+    EXPECT_EQ(window.ProgrammeView()->Layout().ChannelAt(1).Channel->Name(), "ch2");
+    // A channel arriving later does not bring them back.
+    guide.AddLoadedChannel(Channel("ch3"));
+    window.AddChannel(guide, 1, "ch3");
+    window.FlushRefresh();
+    EXPECT_EQ(window.ProgrammeView()->Layout().ChannelCount(), 2);
+    window.SwitchView(true);
+    EXPECT_EQ(window.NavigatorView()->Filter().ShownChannels().Strings(), (std::vector<std::string>{"ch0", "ch2"}));
+    window.SwitchView(false);  // the next round starts on the programme page
   }
 }

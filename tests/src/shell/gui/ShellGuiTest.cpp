@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -168,6 +169,30 @@ TEST_F(ShellGuiTest, ConfirmCloseStoresTheCheckBoxWhateverWasChosen) {
   EXPECT_NE(ReadWholeFile(Ini()).find("ShowConfirmAppClose=0"), std::string::npos);
   EXPECT_TRUE(app->ConfirmClose());  // ... and never asks again
   EXPECT_EQ(answer.shown, 2);
+}
+
+TEST_F(ShellGuiTest, TheQuitQuestionIsTransientForTheVisibleGuideWindow) {
+  auto app = std::make_unique<TOrvanoTVGuideApplication>(nullptr, dispatcher, Ini());
+  std::vector<QWindow*> owners;
+  SetMessageDialogShownHook([&](TMessageForm& form) {
+    owners.push_back(form.windowHandle() != nullptr ? form.windowHandle()->transientParent() : nullptr);
+    // No child of the window: the window may go while the question is open.
+    EXPECT_EQ(form.parentWidget(), nullptr);
+    form.Choose(1);  // "&Nein"
+  });
+  TfrmOrvanoCustomBase guide;
+  guide.setWindowTitle("Quovix");
+  guide.winId();
+  EXPECT_FALSE(app->ConfirmClose());  // the window is hidden: not its question
+  guide.show();
+  EXPECT_FALSE(app->ConfirmClose());
+  guide.activateWindow();
+  EXPECT_FALSE(app->ConfirmClose());
+  SetMessageDialogShownHook({});
+  ASSERT_EQ(owners.size(), 3u);
+  EXPECT_NE(owners[0], guide.windowHandle());
+  EXPECT_EQ(owners[1], guide.windowHandle());
+  EXPECT_EQ(owners[2], guide.windowHandle());
 }
 
 TEST_F(ShellGuiTest, SplashProgressRules) {

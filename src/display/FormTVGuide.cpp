@@ -1386,7 +1386,7 @@ void TfrmTVGuide::BringToFront() {
 }
 
 QString TfrmTVGuide::CaptionText() const {
-  const TDateTime date = FDate != 0 ? FDate : DateOf(FHooks.Now());
+  const TDateTime date = FDate != 0 ? FDate : DisplayToday(FHooks.Now(), TTVGuideViewSettings::Current());
   return Q(GuideWindowCaption("Quovix", date));
 }
 

@@ -27,7 +27,10 @@ std::string TNavButton::Hint() const {
 }
 
 TWeekNavigator::TWeekNavigator(TClock today, TStyleSource style)
-    : FToday(std::move(today)), FStyle(std::move(style)), FDate(Now()) {}
+    : FToday(std::move(today)), FStyle(std::move(style)) {
+  // Before 06:00 the guide still shows yesterday's TV day; start on that week.
+  FDate = FToday ? FToday() : Now();
+}
 
 int TWeekNavigator::Style() const {
   const int s = FStyle ? FStyle() : 0;

@@ -139,3 +139,13 @@ TEST_F(WeekFixture, OuterHintsPerStyleAcrossMonthAndYear) {
   nav.SetDate(EncodeDate(2026, 3, 1));
   EXPECT_EQ(nav.Button(0).Hint(), "gestern\nSamstag, 28. Februar 2026");
 }
+
+TEST(WeekNavigatorStart, StartsOnTheDayItsClockCallsToday) {
+  // At 01:05 on a Monday the TV day is still Sunday: the week shown is the one ending that Sunday.
+  const TDateTime sunday = EncodeDate(2026, 12, 13);
+  TWeekNavigator nav([&] { return sunday; }, [] { return 0; });
+  nav.Build();
+  EXPECT_EQ(nav.Date(), sunday);
+  EXPECT_EQ(nav.WeekStart(), EncodeDate(2026, 12, 7));
+  EXPECT_EQ(nav.Button(7).ImageName(), "DAY7_TODAY_SELECT");
+}

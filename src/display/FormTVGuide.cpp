@@ -1399,6 +1399,8 @@ void TfrmTVGuide::UpdateLabels() {
   // Fixed texts only; still escaped, so nothing here is read as markup.
   FCaption->setText("<b>" + CaptionText().toHtmlEscaped() + "</b>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<font size=\"1\">" +
                     Q(VersionCaptionText(FHooks.Version)).toHtmlEscaped() + "</font>");
+  // A narrow window cuts the caption; the whole text stays readable on hover.
+  FCaption->setToolTip(CaptionText() + "  " + Q(VersionCaptionText(FHooks.Version)));
   FDateLabel->setText(DateLabelText());
   const std::string status = FHooks.StatusText && FDate != 0 ? FHooks.StatusText(FDate) : std::string();
   FStatus->setText(Q(status));

@@ -113,7 +113,8 @@ void BM_PoolWarmDay(benchmark::State& state) {
   TTVGuidePoolSettings s;
   s.CacheEnabled = false;
   s.DataFolder = d.folder;
-  TTVGuidePool pool(d.channels, nullptr, nullptr, events, dispatcher, [&] { return s; }, kThreads);
+  // Normal priority like the reference threads, so both measure the work itself.
+  TTVGuidePool pool(d.channels, nullptr, nullptr, events, dispatcher, [&] { return s; }, kThreads, false);
   double firstCategoryMs = 0;
   for (auto _ : state) {
     events = TEvents();

@@ -92,7 +92,8 @@ void BM_PoolColdDay(benchmark::State& state) {
   ps.CacheEnabled = false;
   ps.DataFolder = settings.DataFolder;
   ps.BaseAddress = settings.BaseAddress;
-  TTVGuidePool pool(channels, nullptr, &downloads, events, dispatcher, [&] { return ps; }, kThreads);
+  // Normal priority like the reference, so both measure the work itself.
+  TTVGuidePool pool(channels, nullptr, &downloads, events, dispatcher, [&] { return ps; }, kThreads, false);
   size_t files = 0;
   for (auto _ : state) {
     state.PauseTiming();

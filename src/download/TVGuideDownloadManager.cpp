@@ -7,10 +7,12 @@
 #include "FileUtils.h"
 #include "Format.h"
 #include "IniFileMediaManager.h"
+#include "Logging.h"
 #include "OrvanoDat.h"
 #include "StrUtils.h"
 #include "TVGuideChannelData.h"
 #include "TeleCastFiles.h"
+#include "ThreadPriority.h"
 
 TTVGuideDownloadSettings DownloadSettingsFrom(TIniFileMediaManager& settings, const TOrvanoDat& serviceConfig) {
   TTVGuideDownloadSettings s;
@@ -221,6 +223,8 @@ void TTVGuideDownloadManager::WaitUntilIdle() {
 }
 
 void TTVGuideDownloadManager::WorkerLoop(int) {
+  if (FSettings.LowPriority && !LowerCurrentThreadPriority())
+    TLogging::LogCurrent("Download-Manager: Priorität des Arbeitsthreads nicht gesenkt", llWarning);
   TChannelDayFetcher fetcher(FSettings.PassPhrase, FSettings.ReadTimeoutMs);
   fetcher.ShouldContinue = [this] {
     std::lock_guard g(FWakeLock);

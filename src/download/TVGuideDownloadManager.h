@@ -60,6 +60,9 @@ struct TTVGuideDownloadSettings {
   // Own workers, 0 to 10 (0: only the pool's workers fetch, through Claim).
   int ThreadCount = 3;
   int ReadTimeoutMs = 15000;
+  // Workers at the lowest thread priority (off only where the work itself is
+  // measured against a reference at normal priority).
+  bool LowPriority = true;
 };
 
 // Reads "Directory", "FileExtension", "DownloadManagerThreadCount" and

@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,18 +19,34 @@ std::string ErrText(const std::string& what, const std::string& path, int err) {
 
 std::mutex gProgramPathLock;
 std::string gProgramPath;
+
+// ext4 writes a file renamed over an existing one out at once (its guard for
+// writers that skip fsync), and replacing that file again waits for the disk.
+// Where a torn file is acceptable, swapping the two names and unlinking the old
+// file keeps the replacement atomic without either. False: not done, nothing
+// changed (no regular file there, or a file system without the swap).
+bool SwapInPlaceOf(const std::string& tmp, const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) return false;
+  ::unlink(tmp.c_str());  // now the previous version
+  return true;
+}
 }  // namespace
 
 void WriteFileAtomic(const std::string& path, std::string_view data, const TWriteOptions& options) {
   namespace fs = std::filesystem;
+  std::string tmpl = path + ".tmpXXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   const std::string folder = ExtractFilePath(path);
-  if (options.createFolders && !folder.empty()) {
+  // Folders are made only when missing: most writes go to one that exists.
+  if (fd < 0 && errno == ENOENT && options.createFolders && !folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw EFileError("Ordner kann nicht angelegt werden \"" + folder + "\": " + ec.message());
+    tmpl = path + ".tmpXXXXXX";
+    fd = mkostemp(tmpl.data(), O_CLOEXEC);
   }
-  std::string tmpl = path + ".tmpXXXXXX";
-  const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) throw EFileError(ErrText("Datei kann nicht geschrieben werden", path, errno));
   auto fail = [&](const char* what, int err) {
     ::close(fd);
@@ -55,6 +72,7 @@ void WriteFileAtomic(const std::string& path, std::string_view data, const TWrit
       }
     }
   }
+  if (!options.sync && !options.keepOld && SwapInPlaceOf(tmpl, path)) return;
   if (::rename(tmpl.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmpl.c_str());

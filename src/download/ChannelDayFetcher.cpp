@@ -26,9 +26,11 @@ bool TChannelDayFetcher::Fetch(const TProxySettings& proxy, const std::string& u
     errorText = DownloadErrorText(InternetResultText(r), FHttp.LastErrorClass, FHttp.LastErrorMessage);
     return false;
   }
-  // LoadProtected works on its own copy; the body is kept for the write.
-  std::unique_ptr<TChannel> channel = FReader.LoadProtected(FBody);
-  if (!channel) {
+  // Both work on a copy; the body is kept for the write. The channel is built
+  // only for a caller that takes it.
+  std::unique_ptr<TChannel> channel;
+  const bool verified = loaded ? (channel = FReader.LoadProtected(FBody)) != nullptr : FReader.CheckProtected(FBody);
+  if (!verified) {
     const std::string why = FBody.empty() ? std::string("Leere Antwort") : FReader.LastError();
     errorText = DownloadErrorText(InternetResultText(r), "EChannelFileError", why);
     return false;

@@ -70,6 +70,7 @@ TTVGuideDownloadManager::~TTVGuideDownloadManager() {
   }
   FWake.notify_all();
   FDone.notify_all();
+  FIdle.notify_all();
   for (std::thread& t : FThreads) t.join();
 }
 
@@ -157,10 +158,7 @@ bool TTVGuideDownloadManager::TakeNext(TItem& item) {
 
 void TTVGuideDownloadManager::CancelAll() {
   FPending.Clear();
-  {
-    std::lock_guard g(FWakeLock);
-  }
-  FDone.notify_all();
+  WakeDoneWaiters();
 }
 
 void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date) {
@@ -169,10 +167,22 @@ void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date
     FInProgress.Remove(channel, date);
     FInProgress.RemoveEmptyDays();
   }
+  WakeDoneWaiters();
+}
+
+void TTVGuideDownloadManager::WakeDoneWaiters() {
+  // Only threads that wait are woken, and a wait for idleness only once it is
+  // reached: a wake-up per finished file costs a switch to a thread that
+  // mostly goes back to sleep.
+  bool items = false;
+  bool idle = false;
   {
     std::lock_guard g(FWakeLock);
+    items = FItemWaiters > 0;
+    idle = FIdleWaiters > 0 && IsIdle();
   }
-  FDone.notify_all();
+  if (items) FDone.notify_all();
+  if (idle) FIdle.notify_all();
 }
 
 void TTVGuideDownloadManager::Post(std::function<void(TTVGuideDownloadManager&)> fn) {
@@ -200,7 +210,9 @@ void TTVGuideDownloadManager::ReportFailed(const std::string& channel, const std
 bool TTVGuideDownloadManager::WaitWhileInProgress(const std::string& channel, TDateTime date,
                                                   const std::function<bool()>& stop) {
   std::unique_lock lock(FWakeLock);
+  ++FItemWaiters;
   FDone.wait(lock, [&] { return FStopping || (stop && stop()) || !FInProgress.Contains(channel, date); });
+  --FItemWaiters;
   return !FInProgress.Contains(channel, date);
 }
 
@@ -219,7 +231,9 @@ int TTVGuideDownloadManager::InProgressCount() { return FInProgress.TotalCount()
 
 void TTVGuideDownloadManager::WaitUntilIdle() {
   std::unique_lock lock(FWakeLock);
-  FDone.wait(lock, [&] { return FStopping || IsIdle(); });
+  ++FIdleWaiters;
+  FIdle.wait(lock, [&] { return FStopping || IsIdle(); });
+  --FIdleWaiters;
 }
 
 void TTVGuideDownloadManager::WorkerLoop(int) {

@@ -9,7 +9,8 @@
 // and the Is... queries are safe from any thread. Workers never wait on the
 // user-interface thread; what they report is posted with a liveness token, so a
 // post arriving after the manager is gone does nothing.
-// Lock order: pending set, then in-progress set; never the other way round.
+// Lock order: the wake lock, then the pending set, then the in-progress set;
+// never the other way round.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -146,6 +147,7 @@ class TTVGuideDownloadManager {
   };
   bool TakeNext(TItem& item);
   void Release(const std::string& channel, TDateTime date);
+  void WakeDoneWaiters();
   void WorkerLoop(int index);
   void Post(std::function<void(TTVGuideDownloadManager&)> fn);
   void SetProgress(int maximum, int position);
@@ -170,10 +172,15 @@ class TTVGuideDownloadManager {
   TTVGuideValueAtDateSync FPending{TDuplicates::dupIgnore};
   TTVGuideValueAtDateSync FInProgress{TDuplicates::dupIgnore};
 
-  // Wakes idle workers (new work, stop) and waiters on in-progress items.
+  // Wakes idle workers (new work, stop), waiters on in-progress items (FDone)
+  // and waiters for idleness (FIdle). Held before either set's lock, never
+  // taken while one of them is held.
   std::mutex FWakeLock;
   std::condition_variable FWake;
   std::condition_variable FDone;
+  std::condition_variable FIdle;
+  int FItemWaiters = 0;
+  int FIdleWaiters = 0;
   uint64_t FGeneration = 0;
   bool FStopping = false;
   std::mutex FProxyLock;

@@ -50,20 +50,21 @@ TTVGuideDownloadManager::TTVGuideDownloadManager(IMainThreadDispatcher& dispatch
   RefreshProxy();
   const int count = std::clamp(FSettings.ThreadCount, 0, 10);
   try {
+    FStoreCapacity = static_cast<size_t>(count);
+    if (count > 0) FStoreThread = std::thread([this] { StoreLoop(); });
     for (int i = 0; i < count; ++i) FThreads.emplace_back([this, i] { WorkerLoop(i); });
   } catch (...) {
-    {
-      std::lock_guard g(FWakeLock);
-      FStopping = true;
-    }
-    FWake.notify_all();
-    for (std::thread& t : FThreads) t.join();
+    StopThreads();
     throw;
   }
 }
 
 TTVGuideDownloadManager::~TTVGuideDownloadManager() {
   FAlive.reset();
+  StopThreads();
+}
+
+void TTVGuideDownloadManager::StopThreads() {
   {
     std::lock_guard g(FWakeLock);
     FStopping = true;
@@ -71,7 +72,15 @@ TTVGuideDownloadManager::~TTVGuideDownloadManager() {
   FWake.notify_all();
   FDone.notify_all();
   FIdle.notify_all();
-  for (std::thread& t : FThreads) t.join();
+  {
+    std::lock_guard g(FStoreLock);
+    FStoreStopping = true;
+  }
+  FStoreRoom.notify_all();
+  FStoreWake.notify_all();
+  for (std::thread& t : FThreads)
+    if (t.joinable()) t.join();
+  if (FStoreThread.joinable()) FStoreThread.join();
 }
 
 std::string TTVGuideDownloadManager::FileNameOf(const std::string& channel, TDateTime date) const {
@@ -240,6 +249,7 @@ void TTVGuideDownloadManager::WorkerLoop(int) {
   if (FSettings.LowPriority && !LowerCurrentThreadPriority())
     TLogging::LogCurrent("Download-Manager: Priorität des Arbeitsthreads nicht gesenkt", llWarning);
   TChannelDayFetcher fetcher(FSettings.PassPhrase, FSettings.ReadTimeoutMs);
+  std::string body;
   fetcher.ShouldContinue = [this] {
     std::lock_guard g(FWakeLock);
     return !FStopping;
@@ -268,24 +278,82 @@ void TTVGuideDownloadManager::WorkerLoop(int) {
         std::lock_guard g(FProxyLock);
         proxy = FProxy;
       }
-      const std::string file = FileNameOf(item.channel, item.date);
-      ok = fetcher.Fetch(proxy, url, file, error);
-      if (ok && FQueueFile) {
-        try {
-          FQueueFile(file);
-        } catch (...) {
-        }
-      }
+      ok = fetcher.FetchVerified(proxy, url, body, error);
+      // From here the writer reports it.
+      if (ok) QueueStore(item, url, FileNameOf(item.channel, item.date), body);
     } catch (const std::exception& e) {
+      ok = false;
       error = e.what();
     } catch (...) {
+      ok = false;
       error = "Unbekannter Fehler";
     }
-    if (ok)
-      ReportSucceeded(item.channel, url, item.date);
-    else
-      ReportFailed(item.channel, url, Trim(error), item.date);
+    if (!ok) ReportFailed(item.channel, url, Trim(error), item.date);
   }
+}
+
+void TTVGuideDownloadManager::QueueStore(TItem item, std::string url, std::string file, std::string& body) {
+  TStoreJob job{std::move(item), std::move(url), std::move(file), {}};
+  std::unique_lock lock(FStoreLock);
+  FStoreRoom.wait(lock, [&] { return FStoreStopping || FStoreQueue.size() < FStoreCapacity; });
+  // Stopping: the writer stores what is queued and then ends; a job that comes
+  // too late is released unwritten, and nobody hears of it any more.
+  if (FStoreStopping) {
+    lock.unlock();
+    Release(job.item.channel, job.item.date);
+    return;
+  }
+  job.body.swap(body);
+  if (!FSpareBodies.empty()) {
+    body.swap(FSpareBodies.back());
+    FSpareBodies.pop_back();
+  }
+  FStoreQueue.push_back(std::move(job));
+  lock.unlock();
+  FStoreWake.notify_one();
+}
+
+void TTVGuideDownloadManager::StoreLoop() {
+  if (FSettings.LowPriority && !LowerCurrentThreadPriority())
+    TLogging::LogCurrent("Download-Manager: Priorität des Schreibthreads nicht gesenkt", llWarning);
+  std::vector<TStoreJob> jobs;
+  for (;;) {
+    {
+      std::unique_lock lock(FStoreLock);
+      for (TStoreJob& done : jobs) {
+        done.body.clear();
+        FSpareBodies.push_back(std::move(done.body));
+      }
+      jobs.clear();
+      FStoreWake.wait(lock, [&] { return FStoreStopping || !FStoreQueue.empty(); });
+      if (FStoreQueue.empty()) return;
+      jobs.swap(FStoreQueue);
+    }
+    FStoreRoom.notify_all();
+    for (const TStoreJob& job : jobs) {
+      std::string error;
+      bool ok = false;
+      try {
+        ok = TChannelDayFetcher::Store(job.file, job.body, error);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      Stored(job, ok, error);
+    }
+  }
+}
+
+void TTVGuideDownloadManager::Stored(const TStoreJob& job, bool ok, const std::string& error) {
+  if (ok && FQueueFile) {
+    try {
+      FQueueFile(job.file);
+    } catch (...) {
+    }
+  }
+  if (ok)
+    ReportSucceeded(job.item.channel, job.url, job.item.date);
+  else
+    ReportFailed(job.item.channel, job.url, Trim(error), job.item.date);
 }
 
 // ---- user-interface thread

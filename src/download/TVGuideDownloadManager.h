@@ -145,10 +145,23 @@ class TTVGuideDownloadManager {
     std::string channel;
     TDateTime date = 0;
   };
+  // A verified download waiting to be written.
+  struct TStoreJob {
+    TItem item;
+    std::string url;
+    std::string file;
+    std::string body;
+  };
   bool TakeNext(TItem& item);
   void Release(const std::string& channel, TDateTime date);
+  // Hands a verified body to the writer; `body` gets a spare buffer back.
+  void QueueStore(TItem item, std::string url, std::string file, std::string& body);
+  void StoreLoop();
+  void Stored(const TStoreJob& job, bool ok, const std::string& error);
   void WakeDoneWaiters();
   void WorkerLoop(int index);
+  // Stops and joins every thread; the writer first stores what is queued.
+  void StopThreads();
   void Post(std::function<void(TTVGuideDownloadManager&)> fn);
   void SetProgress(int maximum, int position);
   void FinishLine(const std::string& channel, const std::string& url, const std::string& suffix);
@@ -186,6 +199,17 @@ class TTVGuideDownloadManager {
   std::mutex FProxyLock;
   TProxySettings FProxy;
   std::vector<std::thread> FThreads;
+  // Writing is left to one thread of its own, so a worker starts its next
+  // transfer while the last file goes to disk. The channel day stays in
+  // progress until it is written. Bounded: at most one job per worker waits.
+  std::mutex FStoreLock;
+  std::condition_variable FStoreWake;
+  std::condition_variable FStoreRoom;
+  std::vector<TStoreJob> FStoreQueue;
+  std::vector<std::string> FSpareBodies;
+  bool FStoreStopping = false;
+  size_t FStoreCapacity = 0;  // set before any thread starts
+  std::thread FStoreThread;
 
   // User-interface thread only.
   int FMaximum = 0;

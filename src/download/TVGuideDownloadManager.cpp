@@ -14,6 +14,10 @@
 #include "TeleCastFiles.h"
 #include "ThreadPriority.h"
 
+namespace {
+constexpr size_t kMaxSpareBody = size_t(1) << 20;
+}  // namespace
+
 TTVGuideDownloadSettings DownloadSettingsFrom(TIniFileMediaManager& settings, const TOrvanoDat& serviceConfig) {
   TTVGuideDownloadSettings s;
   TIniFileSectionTVGuide& tv = settings.TVGuide();
@@ -320,7 +324,9 @@ void TTVGuideDownloadManager::StoreLoop() {
   for (;;) {
     {
       std::unique_lock lock(FStoreLock);
+      // Buffers go back for the next transfers; an unusually large one is freed.
       for (TStoreJob& done : jobs) {
+        if (done.body.capacity() > kMaxSpareBody) continue;
         done.body.clear();
         FSpareBodies.push_back(std::move(done.body));
       }

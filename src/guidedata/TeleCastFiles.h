@@ -99,7 +99,8 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   // Decrypts, checks and inflates `bytes` (changed) into FPlain; false with
   // FLastError set when any step fails.
   bool Unprotect(std::string& bytes);
-  // The parsed document of FPlain, or none with FLastError set; cleared by the caller.
+  // Parses `plain` into FDocument and gives its channel element, or none
+  // (FLastError set when parsing threw). The caller clears FDocument.
   const TSimpleXMLNode* ParseChannelElement(std::string_view plain);
 
   std::string FForcedName;

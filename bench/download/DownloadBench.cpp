@@ -80,6 +80,9 @@ void BM_ManagerFetchVerifyStore40x7(benchmark::State& state) {
   settings.BaseAddress = s.Programs();
   settings.PassPhrase = std::string(kDefaultChannelPassPhrase);
   settings.ThreadCount = kThreads;
+  // The reference runs at normal priority; on a shared machine the lowered
+  // workers would measure the other programs, not this work.
+  settings.LowPriority = false;
   TQueuedDispatcher dispatcher;
   TTVGuideDownloadManager manager(dispatcher, channels, settings, nullptr);
   size_t files = 0;

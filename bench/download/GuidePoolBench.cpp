@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -89,18 +92,76 @@ struct TEvents : ITVGuidePoolEvents {
   void OnGuideRemoved(TTVGuide&) override {}
 };
 
+// The reference threads live as long as the pool's workers do, so neither
+// side pays for starting threads or for first-touch buffers per day.
+class TReaderThreads {
+ public:
+  explicit TReaderThreads(const std::vector<std::string>& paths) : FPaths(paths) {
+    for (int t = 0; t < kThreads; ++t) FThreads.emplace_back([this] { Run(); });
+  }
+  ~TReaderThreads() {
+    {
+      std::lock_guard g(FLock);
+      FStop = true;
+    }
+    FStart.notify_all();
+    for (auto& t : FThreads) t.join();
+  }
+  // Every file decoded once; each thread takes the next file, as the pool's
+  // workers take the next request.
+  void DecodeAll(std::vector<std::unique_ptr<TChannel>>& loaded) {
+    std::unique_lock lock(FLock);
+    FLoaded = &loaded;
+    FNext = 0;
+    FRunning = kThreads;
+    ++FRound;
+    FStart.notify_all();
+    FDone.wait(lock, [&] { return FRunning == 0; });
+  }
+
+ private:
+  void Run() {
+    TTypeManagerChannel reader("", kPass);
+    uint64_t seen = 0;
+    for (;;) {
+      std::vector<std::unique_ptr<TChannel>>* loaded;
+      {
+        std::unique_lock lock(FLock);
+        FStart.wait(lock, [&] { return FStop || FRound != seen; });
+        if (FStop) return;
+        seen = FRound;
+        loaded = FLoaded;
+      }
+      for (size_t i; (i = FNext.fetch_add(1)) < FPaths.size();) (*loaded)[i] = reader.LoadFile(FPaths[i]);
+      {
+        std::lock_guard g(FLock);
+        --FRunning;
+      }
+      FDone.notify_one();
+    }
+  }
+  const std::vector<std::string>& FPaths;
+  std::mutex FLock;
+  std::condition_variable FStart, FDone;
+  std::vector<std::unique_ptr<TChannel>>* FLoaded = nullptr;
+  uint64_t FRound = 0;
+  std::atomic<size_t> FNext{0};
+  int FRunning = 0;
+  bool FStop = false;
+  std::vector<std::thread> FThreads;
+};
+
 void BM_PlainThreadsDecodeDay(benchmark::State& state) {
   TDay& d = Day();
+  TReaderThreads readers(d.paths);
   for (auto _ : state) {
     std::vector<std::unique_ptr<TChannel>> loaded(d.paths.size());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&, t] {
-        TTypeManagerChannel reader("", kPass);
-        for (size_t i = static_cast<size_t>(t); i < d.paths.size(); i += kThreads) loaded[i] = reader.LoadFile(d.paths[i]);
-      });
-    for (auto& t : threads) t.join();
+    readers.DecodeAll(loaded);
     benchmark::DoNotOptimize(loaded.data());
+    // Freeing the day is outside the pool's figure too (ClearAll is paused).
+    state.PauseTiming();
+    loaded.clear();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_PlainThreadsDecodeDay)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -113,7 +174,8 @@ void BM_PoolWarmDay(benchmark::State& state) {
   TTVGuidePoolSettings s;
   s.CacheEnabled = false;
   s.DataFolder = d.folder;
-  TTVGuidePool pool(d.channels, nullptr, nullptr, events, dispatcher, [&] { return s; }, kThreads);
+  // Normal priority like the reference threads, so both measure the work itself.
+  TTVGuidePool pool(d.channels, nullptr, nullptr, events, dispatcher, [&] { return s; }, kThreads, false);
   double firstCategoryMs = 0;
   for (auto _ : state) {
     events = TEvents();

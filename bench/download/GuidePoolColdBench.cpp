@@ -92,7 +92,8 @@ void BM_PoolColdDay(benchmark::State& state) {
   ps.CacheEnabled = false;
   ps.DataFolder = settings.DataFolder;
   ps.BaseAddress = settings.BaseAddress;
-  TTVGuidePool pool(channels, nullptr, &downloads, events, dispatcher, [&] { return ps; }, kThreads);
+  // Normal priority like the reference, so both measure the work itself.
+  TTVGuidePool pool(channels, nullptr, &downloads, events, dispatcher, [&] { return ps; }, kThreads, false);
   size_t files = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -104,6 +105,8 @@ void BM_PoolColdDay(benchmark::State& state) {
     manager.Queue(1, s.channels, false, kToday);
     pool.RequestDate(1, kToday);
     while (!events.complete) dispatcher.WaitAndDrain(1000);
+    // The day is shown once merged; it counts as done once every file is on disk too.
+    manager.WaitUntilIdle();
     if (pool.GuideOf(kToday)->MissingChannels().size() != 0) state.SkipWithError("a channel is missing");
     files += s.urls.size();
   }

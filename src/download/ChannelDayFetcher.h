@@ -27,6 +27,14 @@ class TChannelDayFetcher {
   // written. With `loaded`, the verified channel is handed over as well.
   bool Fetch(const TProxySettings& proxy, const std::string& url, const std::string& fileName, std::string& errorText,
              std::unique_ptr<TChannel>* loaded = nullptr);
+  // The first half of Fetch: fetched and verified, nothing written. The
+  // protected bytes are swapped into `body` (its old buffer is kept for the
+  // next transfer).
+  bool FetchVerified(const TProxySettings& proxy, const std::string& url, std::string& body, std::string& errorText,
+                     std::unique_ptr<TChannel>* loaded = nullptr);
+  // The second half: verified bytes written (temporary file, rename); false
+  // with `errorText` set when that fails, the old file then unchanged.
+  static bool Store(const std::string& fileName, std::string_view body, std::string& errorText);
 
   // Asked while a transfer runs; false cancels it (from any thread, via its flag).
   std::function<bool()> ShouldContinue;

@@ -7,10 +7,16 @@
 #include "FileUtils.h"
 #include "Format.h"
 #include "IniFileMediaManager.h"
+#include "Logging.h"
 #include "OrvanoDat.h"
 #include "StrUtils.h"
 #include "TVGuideChannelData.h"
 #include "TeleCastFiles.h"
+#include "ThreadPriority.h"
+
+namespace {
+constexpr size_t kMaxSpareBody = size_t(1) << 20;
+}  // namespace
 
 TTVGuideDownloadSettings DownloadSettingsFrom(TIniFileMediaManager& settings, const TOrvanoDat& serviceConfig) {
   TTVGuideDownloadSettings s;
@@ -48,27 +54,37 @@ TTVGuideDownloadManager::TTVGuideDownloadManager(IMainThreadDispatcher& dispatch
   RefreshProxy();
   const int count = std::clamp(FSettings.ThreadCount, 0, 10);
   try {
+    FStoreCapacity = static_cast<size_t>(count);
+    if (count > 0) FStoreThread = std::thread([this] { StoreLoop(); });
     for (int i = 0; i < count; ++i) FThreads.emplace_back([this, i] { WorkerLoop(i); });
   } catch (...) {
-    {
-      std::lock_guard g(FWakeLock);
-      FStopping = true;
-    }
-    FWake.notify_all();
-    for (std::thread& t : FThreads) t.join();
+    StopThreads();
     throw;
   }
 }
 
 TTVGuideDownloadManager::~TTVGuideDownloadManager() {
   FAlive.reset();
+  StopThreads();
+}
+
+void TTVGuideDownloadManager::StopThreads() {
   {
     std::lock_guard g(FWakeLock);
     FStopping = true;
   }
   FWake.notify_all();
   FDone.notify_all();
-  for (std::thread& t : FThreads) t.join();
+  FIdle.notify_all();
+  {
+    std::lock_guard g(FStoreLock);
+    FStoreStopping = true;
+  }
+  FStoreRoom.notify_all();
+  FStoreWake.notify_all();
+  for (std::thread& t : FThreads)
+    if (t.joinable()) t.join();
+  if (FStoreThread.joinable()) FStoreThread.join();
 }
 
 std::string TTVGuideDownloadManager::FileNameOf(const std::string& channel, TDateTime date) const {
@@ -155,10 +171,7 @@ bool TTVGuideDownloadManager::TakeNext(TItem& item) {
 
 void TTVGuideDownloadManager::CancelAll() {
   FPending.Clear();
-  {
-    std::lock_guard g(FWakeLock);
-  }
-  FDone.notify_all();
+  WakeDoneWaiters();
 }
 
 void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date) {
@@ -167,10 +180,22 @@ void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date
     FInProgress.Remove(channel, date);
     FInProgress.RemoveEmptyDays();
   }
+  WakeDoneWaiters();
+}
+
+void TTVGuideDownloadManager::WakeDoneWaiters() {
+  // Only threads that wait are woken, and a wait for idleness only once it is
+  // reached: a wake-up per finished file costs a switch to a thread that
+  // mostly goes back to sleep.
+  bool items = false;
+  bool idle = false;
   {
     std::lock_guard g(FWakeLock);
+    items = FItemWaiters > 0;
+    idle = FIdleWaiters > 0 && IsIdle();
   }
-  FDone.notify_all();
+  if (items) FDone.notify_all();
+  if (idle) FIdle.notify_all();
 }
 
 void TTVGuideDownloadManager::Post(std::function<void(TTVGuideDownloadManager&)> fn) {
@@ -198,7 +223,9 @@ void TTVGuideDownloadManager::ReportFailed(const std::string& channel, const std
 bool TTVGuideDownloadManager::WaitWhileInProgress(const std::string& channel, TDateTime date,
                                                   const std::function<bool()>& stop) {
   std::unique_lock lock(FWakeLock);
+  ++FItemWaiters;
   FDone.wait(lock, [&] { return FStopping || (stop && stop()) || !FInProgress.Contains(channel, date); });
+  --FItemWaiters;
   return !FInProgress.Contains(channel, date);
 }
 
@@ -217,11 +244,16 @@ int TTVGuideDownloadManager::InProgressCount() { return FInProgress.TotalCount()
 
 void TTVGuideDownloadManager::WaitUntilIdle() {
   std::unique_lock lock(FWakeLock);
-  FDone.wait(lock, [&] { return FStopping || IsIdle(); });
+  ++FIdleWaiters;
+  FIdle.wait(lock, [&] { return FStopping || IsIdle(); });
+  --FIdleWaiters;
 }
 
 void TTVGuideDownloadManager::WorkerLoop(int) {
+  if (FSettings.LowPriority && !LowerCurrentThreadPriority())
+    TLogging::LogCurrent("Download-Manager: Priorität des Arbeitsthreads nicht gesenkt", llWarning);
   TChannelDayFetcher fetcher(FSettings.PassPhrase, FSettings.ReadTimeoutMs);
+  std::string body;
   fetcher.ShouldContinue = [this] {
     std::lock_guard g(FWakeLock);
     return !FStopping;
@@ -250,24 +282,84 @@ void TTVGuideDownloadManager::WorkerLoop(int) {
         std::lock_guard g(FProxyLock);
         proxy = FProxy;
       }
-      const std::string file = FileNameOf(item.channel, item.date);
-      ok = fetcher.Fetch(proxy, url, file, error);
-      if (ok && FQueueFile) {
-        try {
-          FQueueFile(file);
-        } catch (...) {
-        }
-      }
+      ok = fetcher.FetchVerified(proxy, url, body, error);
+      // From here the writer reports it.
+      if (ok) QueueStore(item, url, FileNameOf(item.channel, item.date), body);
     } catch (const std::exception& e) {
+      ok = false;
       error = e.what();
     } catch (...) {
+      ok = false;
       error = "Unbekannter Fehler";
     }
-    if (ok)
-      ReportSucceeded(item.channel, url, item.date);
-    else
-      ReportFailed(item.channel, url, Trim(error), item.date);
+    if (!ok) ReportFailed(item.channel, url, Trim(error), item.date);
   }
+}
+
+void TTVGuideDownloadManager::QueueStore(TItem item, std::string url, std::string file, std::string& body) {
+  TStoreJob job{std::move(item), std::move(url), std::move(file), {}};
+  std::unique_lock lock(FStoreLock);
+  FStoreRoom.wait(lock, [&] { return FStoreStopping || FStoreQueue.size() < FStoreCapacity; });
+  // Stopping: the writer stores what is queued and then ends; a job that comes
+  // too late is released unwritten, and nobody hears of it any more.
+  if (FStoreStopping) {
+    lock.unlock();
+    Release(job.item.channel, job.item.date);
+    return;
+  }
+  job.body.swap(body);
+  if (!FSpareBodies.empty()) {
+    body.swap(FSpareBodies.back());
+    FSpareBodies.pop_back();
+  }
+  FStoreQueue.push_back(std::move(job));
+  lock.unlock();
+  FStoreWake.notify_one();
+}
+
+void TTVGuideDownloadManager::StoreLoop() {
+  if (FSettings.LowPriority && !LowerCurrentThreadPriority())
+    TLogging::LogCurrent("Download-Manager: Priorität des Schreibthreads nicht gesenkt", llWarning);
+  std::vector<TStoreJob> jobs;
+  for (;;) {
+    {
+      std::unique_lock lock(FStoreLock);
+      // Buffers go back for the next transfers; an unusually large one is freed.
+      for (TStoreJob& done : jobs) {
+        if (done.body.capacity() > kMaxSpareBody) continue;
+        done.body.clear();
+        FSpareBodies.push_back(std::move(done.body));
+      }
+      jobs.clear();
+      FStoreWake.wait(lock, [&] { return FStoreStopping || !FStoreQueue.empty(); });
+      if (FStoreQueue.empty()) return;
+      jobs.swap(FStoreQueue);
+    }
+    FStoreRoom.notify_all();
+    for (const TStoreJob& job : jobs) {
+      std::string error;
+      bool ok = false;
+      try {
+        ok = TChannelDayFetcher::Store(job.file, job.body, error);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      Stored(job, ok, error);
+    }
+  }
+}
+
+void TTVGuideDownloadManager::Stored(const TStoreJob& job, bool ok, const std::string& error) {
+  if (ok && FQueueFile) {
+    try {
+      FQueueFile(job.file);
+    } catch (...) {
+    }
+  }
+  if (ok)
+    ReportSucceeded(job.item.channel, job.url, job.item.date);
+  else
+    ReportFailed(job.item.channel, job.url, Trim(error), job.item.date);
 }
 
 // ---- user-interface thread

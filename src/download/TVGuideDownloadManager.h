@@ -9,7 +9,8 @@
 // and the Is... queries are safe from any thread. Workers never wait on the
 // user-interface thread; what they report is posted with a liveness token, so a
 // post arriving after the manager is gone does nothing.
-// Lock order: pending set, then in-progress set; never the other way round.
+// Lock order: the wake lock, then the pending set, then the in-progress set;
+// never the other way round.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,9 @@ struct TTVGuideDownloadSettings {
   // Own workers, 0 to 10 (0: only the pool's workers fetch, through Claim).
   int ThreadCount = 3;
   int ReadTimeoutMs = 15000;
+  // Workers at the lowest thread priority (off only where the work itself is
+  // measured against a reference at normal priority).
+  bool LowPriority = true;
 };
 
 // Reads "Directory", "FileExtension", "DownloadManagerThreadCount" and
@@ -141,9 +145,23 @@ class TTVGuideDownloadManager {
     std::string channel;
     TDateTime date = 0;
   };
+  // A verified download waiting to be written.
+  struct TStoreJob {
+    TItem item;
+    std::string url;
+    std::string file;
+    std::string body;
+  };
   bool TakeNext(TItem& item);
   void Release(const std::string& channel, TDateTime date);
+  // Hands a verified body to the writer; `body` gets a spare buffer back.
+  void QueueStore(TItem item, std::string url, std::string file, std::string& body);
+  void StoreLoop();
+  void Stored(const TStoreJob& job, bool ok, const std::string& error);
+  void WakeDoneWaiters();
   void WorkerLoop(int index);
+  // Stops and joins every thread; the writer first stores what is queued.
+  void StopThreads();
   void Post(std::function<void(TTVGuideDownloadManager&)> fn);
   void SetProgress(int maximum, int position);
   void FinishLine(const std::string& channel, const std::string& url, const std::string& suffix);
@@ -167,15 +185,31 @@ class TTVGuideDownloadManager {
   TTVGuideValueAtDateSync FPending{TDuplicates::dupIgnore};
   TTVGuideValueAtDateSync FInProgress{TDuplicates::dupIgnore};
 
-  // Wakes idle workers (new work, stop) and waiters on in-progress items.
+  // Wakes idle workers (new work, stop), waiters on in-progress items (FDone)
+  // and waiters for idleness (FIdle). Held before either set's lock, never
+  // taken while one of them is held.
   std::mutex FWakeLock;
   std::condition_variable FWake;
   std::condition_variable FDone;
+  std::condition_variable FIdle;
+  int FItemWaiters = 0;
+  int FIdleWaiters = 0;
   uint64_t FGeneration = 0;
   bool FStopping = false;
   std::mutex FProxyLock;
   TProxySettings FProxy;
   std::vector<std::thread> FThreads;
+  // Writing is left to one thread of its own, so a worker starts its next
+  // transfer while the last file goes to disk. The channel day stays in
+  // progress until it is written. Bounded: at most one job per worker waits.
+  std::mutex FStoreLock;
+  std::condition_variable FStoreWake;
+  std::condition_variable FStoreRoom;
+  std::vector<TStoreJob> FStoreQueue;
+  std::vector<std::string> FSpareBodies;
+  bool FStoreStopping = false;
+  size_t FStoreCapacity = 0;  // set before any thread starts
+  std::thread FStoreThread;
 
   // User-interface thread only.
   int FMaximum = 0;

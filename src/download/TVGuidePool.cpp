@@ -11,6 +11,7 @@
 #include "MainThread.h"
 #include "StrUtils.h"
 #include "TeleCastFiles.h"
+#include "ThreadPriority.h"
 
 namespace {
 
@@ -150,7 +151,8 @@ void TTVGuidePoolLstResponse::Clear() {
 
 TTVGuidePool::TTVGuidePool(TTVGuideChannelData& channelData, ITVGuidePoolFavourites* favourites,
                            ITVGuidePoolDownloads* downloads, ITVGuidePoolEvents& events,
-                           IMainThreadDispatcher& dispatcher, TSettingsSource settings, int threadCount)
+                           IMainThreadDispatcher& dispatcher, TSettingsSource settings, int threadCount,
+                           bool lowPriority)
     : FChannelData(channelData),
       FFavourites(favourites),
       FDownloads(downloads),
@@ -160,7 +162,12 @@ TTVGuidePool::TTVGuidePool(TTVGuideChannelData& channelData, ITVGuidePoolFavouri
       FAlive(std::make_shared<TTVGuidePool*>(this)) {
   const int n = PoolThreadCount(threadCount);
   try {
-    for (int i = 0; i < n; ++i) FWorkers.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < n; ++i)
+      FWorkers.emplace_back([this, lowPriority] {
+        if (lowPriority && !LowerCurrentThreadPriority())
+          TLogging::LogCurrent("TV-Programm: Priorität des Arbeitsthreads nicht gesenkt", llWarning);
+        WorkerLoop();
+      });
   } catch (...) {
     {
       std::lock_guard lock(FMainQueue.Lock());

@@ -162,10 +162,11 @@ class TTVGuidePool {
 
   // `threadCount` outside 1..10 counts as 3. The channel data, the downloads,
   // the favourites and the events must outlive the pool; downloads and
-  // favourites may be null.
+  // favourites may be null. The workers run at the lowest priority unless
+  // `lowPriority` is false (benchmarks compare the work, not the scheduling).
   TTVGuidePool(TTVGuideChannelData& channelData, ITVGuidePoolFavourites* favourites, ITVGuidePoolDownloads* downloads,
                ITVGuidePoolEvents& events, IMainThreadDispatcher& dispatcher, TSettingsSource settings,
-               int threadCount);
+               int threadCount, bool lowPriority = true);
   // Stops and joins the workers (cancelling their transfers) without pumping
   // events, then frees the days.
   ~TTVGuidePool();

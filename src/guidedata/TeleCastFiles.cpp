@@ -220,7 +220,7 @@ std::unique_ptr<TChannel> TTypeManagerChannel::LoadFile(const std::string& path)
   return channel;
 }
 
-std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) {
+bool TTypeManagerChannel::Unprotect(std::string& bytes) {
   FLastError.clear();
   try {
     // DecryptAndDecompress in two steps, so that the inflated text lands in a
@@ -228,9 +228,37 @@ std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) 
     TKryptUtils::DecryptStreamWithHash(bytes, FPassPhrase);
     FPlain.clear();
     TStreamCompression::InflateTo(bytes, FPlain);
-    auto channel = LoadStream(FPlain);
-    if (!channel && FLastError.empty()) FLastError = "no channel in the file";
-    return channel;
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = ExceptionClassName(e) + ": " + e.what();
+    return false;
+  }
+}
+
+std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) {
+  if (!Unprotect(bytes)) return nullptr;
+  auto channel = LoadStream(FPlain);
+  if (!channel && FLastError.empty()) FLastError = "no channel in the file";
+  return channel;
+}
+
+bool TTypeManagerChannel::CheckProtected(std::string_view bytes) {
+  // A kept buffer, so checking many downloads allocates nothing per file.
+  FScratch.assign(bytes);
+  if (!Unprotect(FScratch)) return false;
+  const bool found = ParseChannelElement(FPlain) != nullptr;
+  FDocument.Clear();
+  if (!found && FLastError.empty()) FLastError = "no channel in the file";
+  return found;
+}
+
+const TSimpleXMLNode* TTypeManagerChannel::ParseChannelElement(std::string_view plain) {
+  try {
+    // Older files hold the header in UTF-8 and the telecasts in Windows-1252;
+    // the mixed reading gets both right.
+    FDocument.LoadFromStream(plain, true);
+    const TSimpleXMLNode* root = FDocument.Root();
+    return root ? FirstChild(root->Children()) : nullptr;
   } catch (const std::exception& e) {
     FLastError = ExceptionClassName(e) + ": " + e.what();
     return nullptr;
@@ -238,19 +266,11 @@ std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) 
 }
 
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadStream(std::string_view plain) {
-  try {
-    // Older files hold the header in UTF-8 and the telecasts in Windows-1252;
-    // the mixed reading gets both right.
-    FDocument.LoadFromStream(plain, true);
-    const TSimpleXMLNode* root = FDocument.Root();
-    auto channel = BuildChannel(root ? FirstChild(root->Children()) : nullptr);
-    FDocument.Clear();
-    return channel;
-  } catch (const std::exception& e) {
-    FDocument.Clear();
-    FLastError = ExceptionClassName(e) + ": " + e.what();
-    return nullptr;
-  }
+  FLastError.clear();
+  const TSimpleXMLNode* prgspalte = ParseChannelElement(plain);
+  auto channel = BuildChannel(prgspalte);
+  FDocument.Clear();
+  return channel;
 }
 
 std::unique_ptr<TChannel> TTypeManagerChannel::BuildChannel(const TSimpleXMLNode* prgspalte) const {

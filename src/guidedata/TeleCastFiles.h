@@ -83,6 +83,11 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   std::unique_ptr<TChannel> LoadFile(const std::string& path);
   // The protected bytes of a file.
   std::unique_ptr<TChannel> LoadProtected(std::string bytes);
+  // True when LoadProtected would give a channel: the same decryption, digest,
+  // inflation and parse, without building the telecasts (a download that is
+  // only stored). `bytes` is left as it is; the reason of a failure is in
+  // LastError.
+  bool CheckProtected(std::string_view bytes);
   // Plain XML text. None when it has no "prgspalte".
   std::unique_ptr<TChannel> LoadStream(std::string_view plain);
   // From the "prgspalte" element; none for no element.
@@ -91,10 +96,18 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   const std::string& LastError() const { return FLastError; }
 
  private:
+  // Decrypts, checks and inflates `bytes` (changed) into FPlain; false with
+  // FLastError set when any step fails.
+  bool Unprotect(std::string& bytes);
+  // Parses `plain` into FDocument and gives its channel element, or none
+  // (FLastError set when parsing threw). The caller clears FDocument.
+  const TSimpleXMLNode* ParseChannelElement(std::string_view plain);
+
   std::string FForcedName;
   std::string FPassPhrase;
   std::string FLastError;
   std::string FPlain;
+  std::string FScratch;
   TSimpleXMLDocument FDocument;
 };
 

@@ -1,6 +1,8 @@
 #include "FileUtils.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,18 +20,87 @@ std::string ErrText(const std::string& what, const std::string& path, int err) {
 
 std::mutex gProgramPathLock;
 std::string gProgramPath;
+
+// ext4 writes a file renamed over an existing one out at once (its guard for
+// writers that skip fsync), and replacing that file again waits for the disk.
+// Where a torn file is acceptable, swapping the two names and unlinking the old
+// file keeps the replacement atomic without either. False: not done, nothing
+// changed (no regular file there, or a file system without the swap).
+bool SwapInPlaceOf(const std::string& tmp, const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) return false;
+  ::unlink(tmp.c_str());  // now the previous version
+  return true;
+}
+// Writes into an unnamed file and links it in only once it is complete, so a
+// crash at any point leaves no temporary behind. A new file is linked under
+// its name at once; an existing one is replaced through a short-lived name.
+// False: the system offers no unnamed files here, nothing was done.
+bool WriteUnnamed(const std::string& path, std::string_view data, const TWriteOptions& options) {
+  const std::string folder = ExtractFilePath(path);
+  const std::string dir = folder.empty() ? std::string(".") : folder;
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, options.mode);
+  if (fd < 0 && errno == ENOENT && options.createFolders && !folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw EFileError("Ordner kann nicht angelegt werden \"" + folder + "\": " + ec.message());
+    fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, options.mode);
+  }
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+    throw EFileError(ErrText("Datei kann nicht geschrieben werden", path, errno));
+  }
+  auto fail = [&](const char* what, int err) {
+    ::close(fd);
+    throw EFileError(ErrText(what, path, err));
+  };
+  if (::fchmod(fd, options.mode) != 0) fail("Rechte können nicht gesetzt werden", errno);
+  if (const int err = WriteAllToFd(fd, data)) fail("Datei kann nicht geschrieben werden", err);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != EEXIST) {
+    // E.g. no /proc, or a folder in the target's place: the named temporary
+    // does it, or says why not.
+    ::close(fd);
+    return false;
+  }
+  static std::atomic<uint64_t> counter{0};
+  std::string tmp;
+  for (int attempt = 0;; ++attempt) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (errno != EEXIST || attempt == 8) fail("Datei kann nicht geschrieben werden", errno);
+  }
+  ::close(fd);
+  if (SwapInPlaceOf(tmp, path)) return true;
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EFileError(ErrText("Datei kann nicht ersetzt werden", path, err));
+  }
+  return true;
+}
 }  // namespace
 
 void WriteFileAtomic(const std::string& path, std::string_view data, const TWriteOptions& options) {
   namespace fs = std::filesystem;
+  // Unsynced files (checked when read) take the unnamed route.
+  if (!options.sync && !options.keepOld && WriteUnnamed(path, data, options)) return;
+  std::string tmpl = path + ".tmpXXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   const std::string folder = ExtractFilePath(path);
-  if (options.createFolders && !folder.empty()) {
+  // Folders are made only when missing: most writes go to one that exists.
+  if (fd < 0 && errno == ENOENT && options.createFolders && !folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw EFileError("Ordner kann nicht angelegt werden \"" + folder + "\": " + ec.message());
+    tmpl = path + ".tmpXXXXXX";
+    fd = mkostemp(tmpl.data(), O_CLOEXEC);
   }
-  std::string tmpl = path + ".tmpXXXXXX";
-  const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) throw EFileError(ErrText("Datei kann nicht geschrieben werden", path, errno));
   auto fail = [&](const char* what, int err) {
     ::close(fd);
@@ -55,6 +126,7 @@ void WriteFileAtomic(const std::string& path, std::string_view data, const TWrit
       }
     }
   }
+  if (!options.sync && !options.keepOld && SwapInPlaceOf(tmpl, path)) return;
   if (::rename(tmpl.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmpl.c_str());

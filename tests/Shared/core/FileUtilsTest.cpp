@@ -46,9 +46,32 @@ TEST_F(FileUtilsTest, FailedWriteKeepsTargetAndLeavesNoTemporary) {
   // A non-empty folder in the target's place makes the final rename fail, even for root.
   const fs::path target = dir / "keep.txt";
   fs::create_directories(target / "inner");
-  EXPECT_THROW(WriteFileAtomic(target.string(), "neu"), EFileError);
-  EXPECT_TRUE(fs::is_directory(target / "inner"));
-  EXPECT_EQ(EntryCount(), 1u);
+  for (const bool sync : {true, false}) {
+    EXPECT_THROW(WriteFileAtomic(target.string(), "neu", {.sync = sync}), EFileError);
+    EXPECT_TRUE(fs::is_directory(target / "inner"));
+    EXPECT_EQ(EntryCount(), 1u);
+  }
+}
+
+TEST_F(FileUtilsTest, ReplacingWithoutSyncLeavesOnlyTheNewFile) {
+  const std::string f = (dir / "20261203/ard.dat").string();
+  const TWriteOptions o{.mode = 0644, .createFolders = true, .sync = false};
+  WriteFileAtomic(f, "alt", o);
+  WriteFileAtomic(f, "neu", o);
+  EXPECT_EQ(ReadWholeFile(f), "neu");
+  struct stat st {};
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "20261203"), {}), 1);
+  // A link in the target's place is replaced, never written through.
+  const std::string other = (dir / "other.dat").string();
+  WriteFileAtomic(other, "fremd");
+  const std::string link = (dir / "20261203/zdf.dat").string();
+  fs::create_symlink(other, link);
+  WriteFileAtomic(link, "neu", o);
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(ReadWholeFile(link), "neu");
+  EXPECT_EQ(ReadWholeFile(other), "fremd");
 }
 
 TEST_F(FileUtilsTest, ReadLimits) {

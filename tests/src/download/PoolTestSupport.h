@@ -1,6 +1,10 @@
 #pragma once
 // Fixtures shared by the pool and handler tests: a data folder, channel data,
 // channel files, a recording handler side and a scripted download side.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -147,6 +151,7 @@ class TScriptedDownloads : public ITVGuidePoolDownloads {
              std::unique_ptr<TChannel>* = nullptr) override {
     std::unique_lock lock(FLock);
     ++fetchCount[url];
+    fetchNice.insert(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))));
     ++FInFetch;
     FCv.notify_all();
     if (hang) FCv.wait(lock, [&] { return FStopped; });
@@ -187,6 +192,8 @@ class TScriptedDownloads : public ITVGuidePoolDownloads {
     return fetchCount[url];
   }
   std::vector<std::string> notes;
+  // The nice values of the worker threads that fetched.
+  std::set<int> fetchNice;
 
  private:
   std::mutex FLock;

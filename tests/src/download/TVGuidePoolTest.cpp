@@ -193,6 +193,8 @@ TEST_F(PoolTest, OneChannelMissingOnTheServerIsSettledWithoutData) {
   EXPECT_EQ(downloads.notes,
             Ids({"failed GONE 404", "ok ARD", "ok ZDF", "started ARD", "started GONE", "started ZDF"}));
   EXPECT_FALSE(FileExists(ChannelDayFilePath(folder.Path(), kDay, "GONE", ".dat")));
+  // The workers run below everything else.
+  EXPECT_EQ(downloads.fetchNice, std::set<int>{19});
 }
 
 TEST_F(PoolTest, DamagedDownloadIsFetchedAgainNextTime) {

@@ -281,7 +281,10 @@ TEST(TeleCastFiles, BadFilesGiveNoChannelAndAreLogged) {
   };
   std::string flipped = bytes;
   flipped[bytes.size() / 2] ^= 0x01;
+  std::string noChannel = "<root></root>";
+  ProtectChannelText(noChannel, kPassPhrase);
   const Case cases[] = {
+      {"no channel element", noChannel, kPassPhrase, "no channel in the file"},
       {"wrong pass phrase", bytes, "Falsch", "Wrong Hash"},
       {"one damaged byte", flipped, kPassPhrase, "Wrong Hash"},
       {"cut off", bytes.substr(0, bytes.size() - 5), kPassPhrase, "Invalid file format"},
@@ -300,6 +303,10 @@ TEST(TeleCastFiles, BadFilesGiveNoChannelAndAreLogged) {
     EXPECT_FALSE(channel);
     EXPECT_NE(reader.LastError().find(c.error), std::string::npos) << reader.LastError();
     EXPECT_TRUE(log.Contains("TTypeManagerChannel.LoadFile: " + path));
+    // The check of a download agrees with the reader, reason included.
+    const std::string loadError = reader.LastError();
+    EXPECT_FALSE(reader.CheckProtected(c.content));
+    EXPECT_EQ(reader.LastError(), loadError);
   }
   LogCapture log;
   TTypeManagerChannel reader("ARD", kPassPhrase);
@@ -307,6 +314,7 @@ TEST(TeleCastFiles, BadFilesGiveNoChannelAndAreLogged) {
   EXPECT_FALSE(log.Contains("missing.dat"));
   // The same reader still loads a good file after all that.
   EXPECT_TRUE(reader.LoadFile(good));
+  EXPECT_TRUE(reader.CheckProtected(bytes));
   std::filesystem::remove_all(folder);
 }
 

@@ -174,13 +174,25 @@ void TTVGuideDownloadManager::CancelAll() {
   WakeDoneWaiters();
 }
 
-void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date) {
+void TTVGuideDownloadManager::Release(const std::string& channel, TDateTime date,
+                                     std::function<void(TTVGuideDownloadManager&)> report) {
+  // The report is posted under the wake lock together with the release, so a
+  // thread that sees the manager idle knows every report is already posted.
+  bool items = false;
+  bool idle = false;
   {
-    auto inProgress = FInProgress.ScopedLock();
-    FInProgress.Remove(channel, date);
-    FInProgress.RemoveEmptyDays();
+    std::lock_guard g(FWakeLock);
+    {
+      auto inProgress = FInProgress.ScopedLock();
+      FInProgress.Remove(channel, date);
+      FInProgress.RemoveEmptyDays();
+    }
+    if (report) Post(std::move(report));
+    items = FItemWaiters > 0;
+    idle = FIdleWaiters > 0 && IsIdle();
   }
-  WakeDoneWaiters();
+  if (items) FDone.notify_all();
+  if (idle) FIdle.notify_all();
 }
 
 void TTVGuideDownloadManager::WakeDoneWaiters() {
@@ -210,14 +222,12 @@ void TTVGuideDownloadManager::ReportStarted(const std::string& channel, const st
 }
 
 void TTVGuideDownloadManager::ReportSucceeded(const std::string& channel, const std::string& url, TDateTime date) {
-  Release(channel, date);
-  Post([=](TTVGuideDownloadManager& m) { m.ItemSucceeded(channel, url, date); });
+  Release(channel, date, [=](TTVGuideDownloadManager& m) { m.ItemSucceeded(channel, url, date); });
 }
 
 void TTVGuideDownloadManager::ReportFailed(const std::string& channel, const std::string& url, const std::string& error,
                                            TDateTime date) {
-  Release(channel, date);
-  Post([=](TTVGuideDownloadManager& m) { m.ItemFailed(channel, url, error, date); });
+  Release(channel, date, [=](TTVGuideDownloadManager& m) { m.ItemFailed(channel, url, error, date); });
 }
 
 bool TTVGuideDownloadManager::WaitWhileInProgress(const std::string& channel, TDateTime date,

@@ -153,7 +153,8 @@ class TTVGuideDownloadManager {
     std::string body;
   };
   bool TakeNext(TItem& item);
-  void Release(const std::string& channel, TDateTime date);
+  void Release(const std::string& channel, TDateTime date,
+               std::function<void(TTVGuideDownloadManager&)> report = nullptr);
   // Hands a verified body to the writer; `body` gets a spare buffer back.
   void QueueStore(TItem item, std::string url, std::string file, std::string& body);
   void StoreLoop();

@@ -483,16 +483,22 @@ TEST_F(GuideWindowE2eTest, TodayHintWithCachedPictureNextDaySearchViewSwitchAndC
   // The search text filters the grid; "[" is a character like any other.
   ASSERT_TRUE(Park());
   screen = Grab();
-  const int all = GridInk();
+  const int initial = GridInk();
   const auto edit = SearchEdit(screen, layout);
   ASSERT_TRUE(edit);
   Sh("xdotool mousemove " + std::to_string(edit->first) + " " + std::to_string(edit->second) + " click 1");
   Sh("xdotool type --delay 20 zqxj");
-  int none = all;
-  ASSERT_TRUE(WaitFor([&] { return (none = GridInk()) < all * 2 / 3; }, kWait)) << all << " " << none;
+  int none = initial;
+  ASSERT_TRUE(WaitFor([&] { return (none = GridInk()) < initial * 2 / 3; }, kWait)) << initial << " " << none;
   Shot("search");
   Sh("xdotool key --clearmodifiers ctrl+a BackSpace");
-  ASSERT_TRUE(WaitFor([&] { return GridInk() == all; }, kWait));
+  // Data coming back jumps to now as on opening, which need not be where the
+  // grid stood while channels were still arriving: the settled grid is the reference.
+  int all = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const int a = GridInk();
+    return a > none + (initial - none) / 2 && (all = GridInk()) == a;
+  }, kWait));
   Sh("xdotool type --delay 20 '['");
   ASSERT_TRUE(WaitFor([&] { return GridInk() == none; }, kWait));
   EXPECT_EQ(::kill(guide, 0), 0);

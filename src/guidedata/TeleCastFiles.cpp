@@ -237,7 +237,8 @@ bool TTypeManagerChannel::Unprotect(std::string& bytes) {
 
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) {
   if (!Unprotect(bytes)) return nullptr;
-  auto channel = LoadStream(FPlain);
+  auto channel = BuildChannel(ParseChannelElement(nullptr));
+  FDocument.Clear();
   if (!channel && FLastError.empty()) FLastError = "no channel in the file";
   return channel;
 }
@@ -246,17 +247,21 @@ bool TTypeManagerChannel::CheckProtected(std::string_view bytes) {
   // A kept buffer, so checking many downloads allocates nothing per file.
   FScratch.assign(bytes);
   if (!Unprotect(FScratch)) return false;
-  const bool found = ParseChannelElement(FPlain) != nullptr;
+  const bool found = ParseChannelElement(nullptr) != nullptr;
   FDocument.Clear();
   if (!found && FLastError.empty()) FLastError = "no channel in the file";
   return found;
 }
 
-const TSimpleXMLNode* TTypeManagerChannel::ParseChannelElement(std::string_view plain) {
+const TSimpleXMLNode* TTypeManagerChannel::ParseChannelElement(const std::string_view* plain) {
   try {
     // Older files hold the header in UTF-8 and the telecasts in Windows-1252;
-    // the mixed reading gets both right.
-    FDocument.LoadFromStream(plain, true);
+    // the mixed reading gets both right. The inflated text is parsed in place
+    // when it needs no conversion, as files from this program's writer do.
+    if (plain)
+      FDocument.LoadFromStream(*plain, true);
+    else
+      FDocument.LoadFromBuffer(FPlain);
     const TSimpleXMLNode* root = FDocument.Root();
     return root ? FirstChild(root->Children()) : nullptr;
   } catch (const std::exception& e) {
@@ -267,7 +272,7 @@ const TSimpleXMLNode* TTypeManagerChannel::ParseChannelElement(std::string_view 
 
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadStream(std::string_view plain) {
   FLastError.clear();
-  const TSimpleXMLNode* prgspalte = ParseChannelElement(plain);
+  const TSimpleXMLNode* prgspalte = ParseChannelElement(&plain);
   auto channel = BuildChannel(prgspalte);
   FDocument.Clear();
   return channel;

@@ -99,9 +99,10 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   // Decrypts, checks and inflates `bytes` (changed) into FPlain; false with
   // FLastError set when any step fails.
   bool Unprotect(std::string& bytes);
-  // Parses `plain` into FDocument and gives its channel element, or none
-  // (FLastError set when parsing threw). The caller clears FDocument.
-  const TSimpleXMLNode* ParseChannelElement(std::string_view plain);
+  // Parses `plain`, or without it FPlain (given up, left empty), into FDocument
+  // and gives its channel element, or none (FLastError set when parsing threw).
+  // The caller clears FDocument.
+  const TSimpleXMLNode* ParseChannelElement(const std::string_view* plain);
 
   std::string FForcedName;
   std::string FPassPhrase;

@@ -206,6 +206,18 @@ bool TSimpleXMLDocument::LoadFromStream(std::string_view data, bool /*textIsUtf8
   return parser.Parse(text_, root_);
 }
 
+bool TSimpleXMLDocument::LoadFromBuffer(std::string& data) {
+  Clear();
+  if (data.size() <= kMaxSimpleXMLSource) {
+    if (IsNormalXmlSource(data)) text_.swap(data);
+    else NormalizeXmlSourceInto(text_, data);
+  }
+  data.clear();
+  if (text_.empty()) return true;
+  TSimplestXMLParser parser;
+  return parser.Parse(text_, root_);
+}
+
 TSimplestXMLParser::TagKind TSimplestXMLParser::ReadTag(std::string_view& tagText, size_t& tagStart) {
   const std::string_view t = text_;
   const char* const base = t.data();

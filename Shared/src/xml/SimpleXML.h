@@ -116,6 +116,11 @@ class TSimpleXMLDocument {
   // nothing, so no reader can disagree with its writer), clears the tree and
   // parses. Always true: malformed input gives a partial tree.
   bool LoadFromStream(std::string_view data, bool textIsUtf8);
+  // The same for bytes the caller gives up: text that is already program text
+  // becomes the document's own without a copy. `data` is left empty (holding
+  // the document's previous buffer, so a caller that loads file after file
+  // through one string allocates nothing).
+  bool LoadFromBuffer(std::string& data);
   // The document node: the first element of the text, holding the others.
   TSimpleXMLNode* Root() { return root_; }
   const TSimpleXMLNode* Root() const { return root_; }

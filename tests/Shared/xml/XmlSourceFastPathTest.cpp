@@ -29,6 +29,7 @@ TEST(XmlSourceFastPath, EqualsTheByteWiseFormOnMixedInput) {
       for (const char* tail : {"", "x", "\xC3", "1234567890abcdef"}) {
         const std::string s = std::string(lead, 'p') + piece + tail;
         EXPECT_EQ(NormalizeXmlSource(s), NormalizeXmlSourceReference(s)) << lead << " " << piece;
+        EXPECT_EQ(IsNormalXmlSource(s), NormalizeXmlSourceReference(s) == s) << lead << " " << piece;
       }
     }
   }
@@ -42,6 +43,7 @@ TEST(XmlSourceFastPath, EqualsTheByteWiseFormOnMixedInput) {
       s += pick < std::size(kPieces) ? std::string(kPieces[pick]) : std::string(rng() % 20, 'q');
     }
     ASSERT_EQ(NormalizeXmlSource(s), NormalizeXmlSourceReference(s)) << s;
+    ASSERT_EQ(IsNormalXmlSource(s), NormalizeXmlSourceReference(s) == s) << s;
     ASSERT_EQ(DecodeXmlEntities(s), DecodeXmlEntitiesReference(s)) << s;
   }
 }
@@ -51,6 +53,7 @@ TEST(XmlSourceFastPath, EveryTwoAndThreeByteSequence) {
     for (int b = 0; b < 0x100; ++b) {
       const std::string two{char(a), char(b)};
       ASSERT_EQ(NormalizeXmlSource(two), NormalizeXmlSourceReference(two)) << a << " " << b;
+      ASSERT_EQ(IsNormalXmlSource(two), NormalizeXmlSourceReference(two) == two) << a << " " << b;
       for (int c : {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xFF}) {
         const std::string three = "ab" + two + char(c) + "\x8F\xBF";
         ASSERT_EQ(NormalizeXmlSource(three), NormalizeXmlSourceReference(three)) << a << " " << b << " " << c;
@@ -78,6 +81,7 @@ TEST(XmlSourceFastPath, AReusedDocumentReadsLikeAFreshOne) {
       "<a x=\"1\"><b>K\xF6ln &amp; M\xC3\xBCnchen</b><c/><d><e>1</e><e>2</e></d></a>",
       "<r><s q=\"a\"b\">" + std::string(5000, 'v') + "&lt;</s></r>",
       "<a><b>x</b>",
+      "<r>\r\n<t>M\xC3\xBCnchen &amp; K\xC3\xB6ln</t>\r\n<u k=\"v\"/></r>",
       "",
       "<z><y>&quot;" + std::string(20000, 'w') + "&quot;</y></z>",
   };
@@ -97,7 +101,8 @@ TEST(XmlSourceFastPath, AReusedDocumentReadsLikeAFreshOne) {
     }
     return out;
   };
-  TSimpleXMLDocument reused;
+  TSimpleXMLDocument reused, given;
+  std::string buffer;
   for (int round = 0; round < 3; ++round) {
     for (const std::string& t : texts) {
       TSimpleXMLDocument fresh;
@@ -105,6 +110,12 @@ TEST(XmlSourceFastPath, AReusedDocumentReadsLikeAFreshOne) {
       reused.LoadFromStream(t, true);
       EXPECT_EQ(dump(reused), dump(fresh)) << t.substr(0, 40);
       EXPECT_EQ(reused.Text(), fresh.Text());
+      // Bytes handed over read the same, taken as they are or converted.
+      buffer = t;
+      given.LoadFromBuffer(buffer);
+      EXPECT_TRUE(buffer.empty());
+      EXPECT_EQ(dump(given), dump(fresh)) << t.substr(0, 40);
+      EXPECT_EQ(given.Text(), fresh.Text());
     }
   }
 }

@@ -237,8 +237,7 @@ bool TTypeManagerChannel::Unprotect(std::string& bytes) {
 
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) {
   if (!Unprotect(bytes)) return nullptr;
-  auto channel = BuildChannel(ParseChannelElement(nullptr));
-  FDocument.Clear();
+  auto channel = LoadStream(FPlain);
   if (!channel && FLastError.empty()) FLastError = "no channel in the file";
   return channel;
 }
@@ -247,21 +246,24 @@ bool TTypeManagerChannel::CheckProtected(std::string_view bytes) {
   // A kept buffer, so checking many downloads allocates nothing per file.
   FScratch.assign(bytes);
   if (!Unprotect(FScratch)) return false;
-  const bool found = ParseChannelElement(nullptr) != nullptr;
+  // The reader finds a channel exactly when the text's first element holds
+  // one; the rest of a tolerant parse cannot change that.
+  bool found = false;
+  try {
+    found = FDocument.HasNestedElement(FPlain);
+  } catch (const std::exception& e) {
+    FLastError = ExceptionClassName(e) + ": " + e.what();
+  }
   FDocument.Clear();
   if (!found && FLastError.empty()) FLastError = "no channel in the file";
   return found;
 }
 
-const TSimpleXMLNode* TTypeManagerChannel::ParseChannelElement(const std::string_view* plain) {
+const TSimpleXMLNode* TTypeManagerChannel::ParseChannelElement(std::string_view plain) {
   try {
     // Older files hold the header in UTF-8 and the telecasts in Windows-1252;
-    // the mixed reading gets both right. The inflated text is parsed in place
-    // when it needs no conversion, as files from this program's writer do.
-    if (plain)
-      FDocument.LoadFromStream(*plain, true);
-    else
-      FDocument.LoadFromBuffer(FPlain);
+    // the mixed reading gets both right.
+    FDocument.LoadFromStream(plain, true);
     const TSimpleXMLNode* root = FDocument.Root();
     return root ? FirstChild(root->Children()) : nullptr;
   } catch (const std::exception& e) {
@@ -272,7 +274,7 @@ const TSimpleXMLNode* TTypeManagerChannel::ParseChannelElement(const std::string
 
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadStream(std::string_view plain) {
   FLastError.clear();
-  const TSimpleXMLNode* prgspalte = ParseChannelElement(&plain);
+  const TSimpleXMLNode* prgspalte = ParseChannelElement(plain);
   auto channel = BuildChannel(prgspalte);
   FDocument.Clear();
   return channel;

@@ -83,9 +83,9 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   std::unique_ptr<TChannel> LoadFile(const std::string& path);
   // The protected bytes of a file.
   std::unique_ptr<TChannel> LoadProtected(std::string bytes);
-  // True when LoadProtected would give a channel: the same decryption, digest,
-  // inflation and parse, without building the telecasts (a download that is
-  // only stored). `bytes` is left as it is; the reason of a failure is in
+  // True when LoadProtected would give a channel: the same decryption, digest
+  // and inflation, and as much of the parse as decides it, without building
+  // the telecasts (a download that is only stored). `bytes` is left as it is; the reason of a failure is in
   // LastError.
   bool CheckProtected(std::string_view bytes);
   // Plain XML text. None when it has no "prgspalte".
@@ -99,10 +99,9 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   // Decrypts, checks and inflates `bytes` (changed) into FPlain; false with
   // FLastError set when any step fails.
   bool Unprotect(std::string& bytes);
-  // Parses `plain`, or without it FPlain (given up, left empty), into FDocument
-  // and gives its channel element, or none (FLastError set when parsing threw).
-  // The caller clears FDocument.
-  const TSimpleXMLNode* ParseChannelElement(const std::string_view* plain);
+  // Parses `plain` into FDocument and gives its channel element, or none
+  // (FLastError set when parsing threw). The caller clears FDocument.
+  const TSimpleXMLNode* ParseChannelElement(std::string_view plain);
 
   std::string FForcedName;
   std::string FPassPhrase;

@@ -181,44 +181,6 @@ void NormalizeXmlSourceInto(std::string& out, std::string_view data) {
   buffer.Finish();
 }
 
-bool IsNormalXmlSource(std::string_view data) {
-  if (data.size() >= 2 && (std::memcmp(data.data(), "\xFF\xFE", 2) == 0 || std::memcmp(data.data(), "\xFE\xFF", 2) == 0))
-    return false;
-  if (data.size() >= 3 && std::memcmp(data.data(), "\xEF\xBB\xBF", 3) == 0) return false;
-  const char* d = data.data();
-  const auto* u = reinterpret_cast<const unsigned char*>(d);
-  const size_t n = data.size();
-  size_t i = 0;
-  while (i < n) {
-    if constexpr (std::endian::native == std::endian::little) {
-      if (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, d + i, 8);
-        const uint64_t marks = LookMarks(w);
-        if (!marks) {
-          i += 8;
-          continue;
-        }
-        i += static_cast<size_t>(std::countr_zero(marks)) / 8;
-      }
-    }
-    const unsigned char b = u[i];
-    if (!NeedsLook(b)) {
-      ++i;
-    } else if (b == '\r') {
-      if (i + 1 >= n || d[i + 1] != '\n') return false;
-      i += 2;
-    } else if (b == '\n') {
-      return false;
-    } else if (const size_t len = Utf8SequenceLength(u + i, n - i)) {
-      i += len;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string NormalizeXmlSource(std::string_view data) {
   std::string out;
   NormalizeXmlSourceInto(out, data);

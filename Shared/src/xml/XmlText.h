@@ -11,9 +11,6 @@
 std::string NormalizeXmlSource(std::string_view data);
 // The same into `out`, replacing its content and reusing its capacity.
 void NormalizeXmlSourceInto(std::string& out, std::string_view data);
-// True when NormalizeXmlSource would return `data` unchanged; a read-only look,
-// so text that is already program text need not be copied.
-bool IsNormalXmlSource(std::string_view data);
 
 // Replaces the entities the writers produce (amp, apos, lt, gt, quot, the German
 // letters Auml Ouml Uuml auml ouml uuml szlig, and numeric references) in one

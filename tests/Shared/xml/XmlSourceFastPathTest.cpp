@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "SimpleXML.h"
 #include "XmlSourceReference.h"
@@ -29,7 +30,6 @@ TEST(XmlSourceFastPath, EqualsTheByteWiseFormOnMixedInput) {
       for (const char* tail : {"", "x", "\xC3", "1234567890abcdef"}) {
         const std::string s = std::string(lead, 'p') + piece + tail;
         EXPECT_EQ(NormalizeXmlSource(s), NormalizeXmlSourceReference(s)) << lead << " " << piece;
-        EXPECT_EQ(IsNormalXmlSource(s), NormalizeXmlSourceReference(s) == s) << lead << " " << piece;
       }
     }
   }
@@ -43,7 +43,6 @@ TEST(XmlSourceFastPath, EqualsTheByteWiseFormOnMixedInput) {
       s += pick < std::size(kPieces) ? std::string(kPieces[pick]) : std::string(rng() % 20, 'q');
     }
     ASSERT_EQ(NormalizeXmlSource(s), NormalizeXmlSourceReference(s)) << s;
-    ASSERT_EQ(IsNormalXmlSource(s), NormalizeXmlSourceReference(s) == s) << s;
     ASSERT_EQ(DecodeXmlEntities(s), DecodeXmlEntitiesReference(s)) << s;
   }
 }
@@ -53,7 +52,6 @@ TEST(XmlSourceFastPath, EveryTwoAndThreeByteSequence) {
     for (int b = 0; b < 0x100; ++b) {
       const std::string two{char(a), char(b)};
       ASSERT_EQ(NormalizeXmlSource(two), NormalizeXmlSourceReference(two)) << a << " " << b;
-      ASSERT_EQ(IsNormalXmlSource(two), NormalizeXmlSourceReference(two) == two) << a << " " << b;
       for (int c : {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xFF}) {
         const std::string three = "ab" + two + char(c) + "\x8F\xBF";
         ASSERT_EQ(NormalizeXmlSource(three), NormalizeXmlSourceReference(three)) << a << " " << b << " " << c;
@@ -81,7 +79,6 @@ TEST(XmlSourceFastPath, AReusedDocumentReadsLikeAFreshOne) {
       "<a x=\"1\"><b>K\xF6ln &amp; M\xC3\xBCnchen</b><c/><d><e>1</e><e>2</e></d></a>",
       "<r><s q=\"a\"b\">" + std::string(5000, 'v') + "&lt;</s></r>",
       "<a><b>x</b>",
-      "<r>\r\n<t>M\xC3\xBCnchen &amp; K\xC3\xB6ln</t>\r\n<u k=\"v\"/></r>",
       "",
       "<z><y>&quot;" + std::string(20000, 'w') + "&quot;</y></z>",
   };
@@ -101,8 +98,7 @@ TEST(XmlSourceFastPath, AReusedDocumentReadsLikeAFreshOne) {
     }
     return out;
   };
-  TSimpleXMLDocument reused, given;
-  std::string buffer;
+  TSimpleXMLDocument reused;
   for (int round = 0; round < 3; ++round) {
     for (const std::string& t : texts) {
       TSimpleXMLDocument fresh;
@@ -110,12 +106,6 @@ TEST(XmlSourceFastPath, AReusedDocumentReadsLikeAFreshOne) {
       reused.LoadFromStream(t, true);
       EXPECT_EQ(dump(reused), dump(fresh)) << t.substr(0, 40);
       EXPECT_EQ(reused.Text(), fresh.Text());
-      // Bytes handed over read the same, taken as they are or converted.
-      buffer = t;
-      given.LoadFromBuffer(buffer);
-      EXPECT_TRUE(buffer.empty());
-      EXPECT_EQ(dump(given), dump(fresh)) << t.substr(0, 40);
-      EXPECT_EQ(given.Text(), fresh.Text());
     }
   }
 }
@@ -141,4 +131,48 @@ TEST(XmlSourceFastPath, ChildrenAddedAfterTheParseKeepTheirOrder) {
   i = 0;
   for (const TSimpleXMLNode* n = FirstChild(b->Children()); n; n = NextSibling(n)) EXPECT_EQ(n->Text(), std::to_string(-++i));
   EXPECT_EQ(i, 50);
+}
+
+TEST(XmlSourceFastPath, TheNestedElementCheckAgreesWithTheWholeParse) {
+  // Texts whose deciding tag lies before, across or after the first look,
+  // with byte sequences, line ends and comments placed at its edge.
+  const std::string pad(2100, 'p');
+  std::vector<std::string> texts = {
+      "<r><c/></r>",
+      "<r></r><c/>",
+      "<r/><c/>",
+      "</x><r></x><c>",
+      "<r>" + pad + "<c>",
+      "<r>" + pad + "</r><c>",
+      "<r><!--" + pad + "<c>-->",
+      "<r><!--" + pad + "--><c>",
+      "<r" + pad + "><c>",
+      "<r\xE4>" + pad + "</r\xC3\xA4><c>",
+      "<r\xE4>" + pad + "</r\xC3\xA5><c>",
+      std::string("\xFF\xFE<\0r\0>\0<\0c\0/\0>\0", 14),
+      "\xEF\xBB\xBF<r><c/>",
+      "",
+      "<r>" + pad + pad + "<",
+  };
+  // Every edge piece at each position around the end of the first look.
+  for (size_t at = 2040; at < 2052; ++at)
+    for (const char* piece : {"\xC3\xA4<c>", "\xE2\x82\xAC</r><c>", "\r\n<c/>", "<c", "</r><c>", "<!--<c>-->"})
+      texts.push_back("<r>" + std::string(at - 3, 'p') + piece);
+  std::mt19937 rng(2048);
+  for (int round = 0; round < 400; ++round) {
+    std::string s = "<r>";
+    while (s.size() < 2100) {
+      const size_t pick = rng() % (std::size(kPieces) + 6);
+      if (pick < std::size(kPieces)) s += kPieces[pick];
+      else if (pick == std::size(kPieces)) s += "</r>";
+      else if (pick == std::size(kPieces) + 1) s += rng() % 8 == 0 ? "<c/>" : "<!--";
+      else s += std::string(rng() % 300, 'q');
+    }
+    texts.push_back(s);
+  }
+  TSimpleXMLDocument whole, look;
+  for (const std::string& t : texts) {
+    whole.LoadFromStream(t, true);
+    EXPECT_EQ(look.HasNestedElement(t), FirstChild(whole.Root()->Children()) != nullptr) << t.substr(0, 60);
+  }
 }

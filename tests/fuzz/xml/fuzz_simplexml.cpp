@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 
 #include "FastWriterXML.h"
@@ -15,14 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   TSimpleXMLDocument doc;
   doc.LoadFromStream(text, utf8);
-  // Handed-over bytes read the same, whether taken as they are or converted.
-  {
-    TSimpleXMLDocument given;
-    std::string buffer(text);
-    given.LoadFromBuffer(buffer);
-    if (given.Text() != doc.Text() || !buffer.empty()) __builtin_trap();
-    if (IsNormalXmlSource(text) != (doc.Text() == text)) __builtin_trap();
-  }
   TParserBaseSimpleXML p;
   p.SetUtf8Values(data[0] & 2);
   TStringList list;

@@ -206,6 +206,11 @@ TTypeManagerChannel::TTypeManagerChannel(std::string forcedName)
 TTypeManagerChannel::TTypeManagerChannel(std::string forcedName, std::string passPhrase)
     : FForcedName(std::move(forcedName)), FPassPhrase(Trim(passPhrase)) {}
 
+void TTypeManagerChannel::SetSource(std::string forcedName, std::string_view passPhrase) {
+  FForcedName = std::move(forcedName);
+  FPassPhrase = Trim(passPhrase);
+}
+
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadFile(const std::string& path) {
   FLastError.clear();
   if (!FileExists(path)) return nullptr;

@@ -77,6 +77,8 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   // cached by the cipher layer, so a reader may load any number of files.
   explicit TTypeManagerChannel(std::string forcedName = {});
   TTypeManagerChannel(std::string forcedName, std::string passPhrase);
+  // For the next files: a reader that goes on keeps its buffers.
+  void SetSource(std::string forcedName, std::string_view passPhrase);
 
   // None for a missing, damaged or wrongly keyed file; never throws. The reason
   // of a failure is logged and kept in LastError.

@@ -160,9 +160,9 @@ bool TTVGuideDownloadManager::TakeNext(TItem& item) {
   auto pending = FPending.ScopedLock();
   FPending.RemoveEmptyDays();
   if (FPending.DayCount() == 0) return false;
-  const std::vector<std::string> values = FPending.ValuesAt(0);
   item.date = FPending.DayAt(0);
-  item.channel = values.front();
+  // Only the first entry: a copy of the day's whole list per take grows with the queue.
+  item.channel = FPending.FirstValueAt(0);
   FInProgress.Add(item.channel, item.date);
   FPending.Remove(item.channel, item.date);
   FPending.RemoveEmptyDays();

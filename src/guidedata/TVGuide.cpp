@@ -56,9 +56,13 @@ void TTVGuide::UpdateComplete() {
 bool TTVGuide::AddLoadedChannel(std::unique_ptr<TChannel> channel) {
   if (FDays.Count() == 0) FDays.AddDay(std::make_unique<TChannelsList>());
   TChannel* c = FDays.Day(0)->Add(std::move(channel));
+  // This runs on the user-interface thread for every channel that arrives.
+  FFavouriteIndex.reserve(FFavouriteIndex.size() + static_cast<size_t>(c->Telecasts().Count()));
   for (int i = 0; i < c->Telecasts().Count(); ++i) {
     TTeleCasting* t = c->Telecasts().Items(i);
-    FFavouriteIndex.try_emplace(AsciiLowerCase(FavouriteKey(t->Aid(), t->Sender(), t->Zeit())), t);
+    std::string key = FavouriteKey(t->Aid(), t->Sender(), t->Zeit());
+    for (char& ch : key) ch = AsciiLower(ch);
+    FFavouriteIndex.try_emplace(std::move(key), t);
   }
   UpdateComplete();
   return FComplete;
@@ -178,7 +182,9 @@ std::unique_ptr<TChannel> TTVGuide::CreateNewChannel(const std::string& fileName
   QUOVIX_ASSERT_MSG(FileExists(fileName),
                     Format("%s.CreateNewChannel: Channelfile not exists (%s)", {"TTVGuide", fileName}));
   try {
-    TTypeManagerChannel reader(channelID, passPhrase);
+    // One reader per thread: a fresh one per file pays for its buffers again.
+    thread_local TTypeManagerChannel reader;
+    reader.SetSource(channelID, passPhrase);
     return reader.LoadFile(fileName);
   } catch (...) {
     return nullptr;

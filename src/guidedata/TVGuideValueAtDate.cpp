@@ -33,6 +33,11 @@ TDateTime TTVGuideValueAtDate::DayAt(int index) { return FDays.Items(index); }
 
 std::vector<std::string> TTVGuideValueAtDate::ValuesAt(int index) { return ListAt(index).Strings(); }
 
+std::string TTVGuideValueAtDate::FirstValueAt(int index) {
+  const THashedStringListWithOutSorting& list = ListAt(index);
+  return list.Count() > 0 ? list[0] : std::string();
+}
+
 void TTVGuideValueAtDate::AssignValuesAt(int index, const std::vector<std::string>& values) {
   THashedStringListWithOutSorting& list = ListAt(index);
   list.Clear();
@@ -100,6 +105,9 @@ int TTVGuideValueAtDateSync::DayCount() { QUOVIX_LOCKED(TTVGuideValueAtDate::Day
 TDateTime TTVGuideValueAtDateSync::DayAt(int index) { QUOVIX_LOCKED(TTVGuideValueAtDate::DayAt(index)); }
 std::vector<std::string> TTVGuideValueAtDateSync::ValuesAt(int index) {
   QUOVIX_LOCKED(TTVGuideValueAtDate::ValuesAt(index));
+}
+std::string TTVGuideValueAtDateSync::FirstValueAt(int index) {
+  QUOVIX_LOCKED(TTVGuideValueAtDate::FirstValueAt(index));
 }
 void TTVGuideValueAtDateSync::AssignValuesAt(int index, const std::vector<std::string>& values) {
   QUOVIX_LOCKED(TTVGuideValueAtDate::AssignValuesAt(index, values));

@@ -23,6 +23,8 @@ class TTVGuideValueAtDate {
   virtual TDateTime DayAt(int index);
   // Copies, so the synchronised form can hand them out safely.
   virtual std::vector<std::string> ValuesAt(int index);
+  // A copy of the day's first string only; empty for an empty day.
+  virtual std::string FirstValueAt(int index);
   virtual void AssignValuesAt(int index, const std::vector<std::string>& values);
   virtual void Clear();
   virtual std::unique_ptr<TTVGuideValueAtDate> Clone();
@@ -57,6 +59,7 @@ class TTVGuideValueAtDateSync : public TTVGuideValueAtDate {
   int DayCount() override;
   TDateTime DayAt(int index) override;
   std::vector<std::string> ValuesAt(int index) override;
+  std::string FirstValueAt(int index) override;
   void AssignValuesAt(int index, const std::vector<std::string>& values) override;
   void Clear() override;
   std::unique_ptr<TTVGuideValueAtDate> Clone() override;

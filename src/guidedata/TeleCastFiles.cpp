@@ -206,6 +206,11 @@ TTypeManagerChannel::TTypeManagerChannel(std::string forcedName)
 TTypeManagerChannel::TTypeManagerChannel(std::string forcedName, std::string passPhrase)
     : FForcedName(std::move(forcedName)), FPassPhrase(Trim(passPhrase)) {}
 
+void TTypeManagerChannel::SetSource(std::string forcedName, std::string_view passPhrase) {
+  FForcedName = std::move(forcedName);
+  FPassPhrase = Trim(passPhrase);
+}
+
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadFile(const std::string& path) {
   FLastError.clear();
   if (!FileExists(path)) return nullptr;
@@ -246,7 +251,14 @@ bool TTypeManagerChannel::CheckProtected(std::string_view bytes) {
   // A kept buffer, so checking many downloads allocates nothing per file.
   FScratch.assign(bytes);
   if (!Unprotect(FScratch)) return false;
-  const bool found = ParseChannelElement(FPlain) != nullptr;
+  // The reader finds a channel exactly when the text's first element holds
+  // one; the rest of a tolerant parse cannot change that.
+  bool found = false;
+  try {
+    found = FDocument.HasNestedElement(FPlain);
+  } catch (const std::exception& e) {
+    FLastError = ExceptionClassName(e) + ": " + e.what();
+  }
   FDocument.Clear();
   if (!found && FLastError.empty()) FLastError = "no channel in the file";
   return found;

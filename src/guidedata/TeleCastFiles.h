@@ -77,15 +77,17 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   // cached by the cipher layer, so a reader may load any number of files.
   explicit TTypeManagerChannel(std::string forcedName = {});
   TTypeManagerChannel(std::string forcedName, std::string passPhrase);
+  // For the next files: a reader that goes on keeps its buffers.
+  void SetSource(std::string forcedName, std::string_view passPhrase);
 
   // None for a missing, damaged or wrongly keyed file; never throws. The reason
   // of a failure is logged and kept in LastError.
   std::unique_ptr<TChannel> LoadFile(const std::string& path);
   // The protected bytes of a file.
   std::unique_ptr<TChannel> LoadProtected(std::string bytes);
-  // True when LoadProtected would give a channel: the same decryption, digest,
-  // inflation and parse, without building the telecasts (a download that is
-  // only stored). `bytes` is left as it is; the reason of a failure is in
+  // True when LoadProtected would give a channel: the same decryption, digest
+  // and inflation, and as much of the parse as decides it, without building
+  // the telecasts (a download that is only stored). `bytes` is left as it is; the reason of a failure is in
   // LastError.
   bool CheckProtected(std::string_view bytes);
   // Plain XML text. None when it has no "prgspalte".

@@ -46,8 +46,22 @@ int THashedStringListWithOutSorting::IndexOf(std::string_view s) const {
 
 void THashedStringListWithOutSorting::Delete(int index) {
   if (index < 0 || index >= Count()) throw std::out_of_range("THashedStringListWithOutSorting.Delete: Index out of range");
+  const std::string key = KeyOf(FItems[static_cast<size_t>(index)]);
   FItems.erase(FItems.begin() + index);
-  Rehash();
+  // Queues take from the front: shifting the indices costs no allocation,
+  // a rebuild one per entry.
+  for (auto& entry : FIndex)
+    if (entry.second > index) --entry.second;
+  const auto it = FIndex.find(key);
+  if (it == FIndex.end() || it->second != index) return;
+  // The deleted entry was its key's first; a duplicate after it takes over.
+  if (FDuplicates == TDuplicates::dupAccept)
+    for (int i = index; i < Count(); ++i)
+      if (KeyOf(FItems[static_cast<size_t>(i)]) == key) {
+        it->second = i;
+        return;
+      }
+  FIndex.erase(it);
 }
 
 void THashedStringListWithOutSorting::Clear() {
@@ -61,7 +75,3 @@ void THashedStringListWithOutSorting::Assign(const THashedStringListWithOutSorti
   for (const auto& s : other.FItems) Add(s);
 }
 
-void THashedStringListWithOutSorting::Rehash() {
-  FIndex.clear();
-  for (int i = 0; i < Count(); ++i) FIndex.try_emplace(KeyOf(FItems[static_cast<size_t>(i)]), i);
-}

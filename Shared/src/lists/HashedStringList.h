@@ -43,7 +43,6 @@ class THashedStringListWithOutSorting {
 
  private:
   std::string KeyOf(std::string_view s) const;
-  void Rehash();
   TDuplicates FDuplicates;
   TStringCase FCase;
   std::vector<std::string> FItems;

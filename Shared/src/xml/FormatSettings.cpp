@@ -1,5 +1,6 @@
 #include "FormatSettings.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -130,11 +131,15 @@ std::string DateTimeToStrFS(TDateTime dt, const TFormatSettings& fs) {
 
 std::string FloatToStrFS(double value, const TFormatSettings& fs) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+  // The same digits as printf's "%.15G", without its format parsing: the
+  // guide keys every telecast's start this way.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  std::string out(buf);
-  for (char& c : out)
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  std::string out(buf, r.ptr);
+  for (char& c : out) {
     if (c == '.') c = fs.decimalSeparator;
+    else if (c == 'e') c = 'E';
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "SimpleXML.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -206,6 +207,32 @@ bool TSimpleXMLDocument::LoadFromStream(std::string_view data, bool /*textIsUtf8
   return parser.Parse(text_, root_);
 }
 
+bool TSimpleXMLDocument::HasNestedElement(std::string_view data) {
+  // The first look: channel files name their first telecast within a few
+  // hundred bytes.
+  constexpr size_t kFirstLook = 2048;
+  Clear();
+  if (data.size() > kMaxSimpleXMLSource) return false;
+  const bool utf16 = data.size() >= 2 && (std::memcmp(data.data(), "\xFF\xFE", 2) == 0 ||
+                                          std::memcmp(data.data(), "\xFE\xFF", 2) == 0);
+  size_t cut = utf16 ? data.size() : std::min(data.size(), kFirstLook);
+  // Cut after a plain ASCII byte other than CR: no byte sequence or line end
+  // spans the cut, so the converted part is the start of the converted whole,
+  // and what the parser reads in it, it reads the same in the whole.
+  while (cut > 0 && cut < data.size() && (static_cast<unsigned char>(data[cut - 1]) >= 0x80 || data[cut - 1] == '\r'))
+    ++cut;
+  for (;;) {
+    NormalizeXmlSourceInto(text_, data.substr(0, cut));
+    TSimplestXMLParser parser;
+    parser.StopAtFirstChild();
+    parser.Parse(text_, root_);
+    if (root_->Children().Count() > 0) return true;
+    if (cut == data.size()) return false;
+    cut = data.size();
+    Clear();
+  }
+}
+
 TSimplestXMLParser::TagKind TSimplestXMLParser::ReadTag(std::string_view& tagText, size_t& tagStart) {
   const std::string_view t = text_;
   const char* const base = t.data();
@@ -354,6 +381,7 @@ bool TSimplestXMLParser::Parse(std::string_view text, TSimpleXMLNode* docNode) {
       NameAndAttributes(tag, node);
       node->contentStart_ = static_cast<int32_t>(pos_ + 1);
       current = node;
+      if (stopAtFirstChild_) break;
     } else if (kind == TagKind::Close) {
       const std::string_view name = TrimView(tag);
       if (name == docNode->name_) break;
@@ -367,6 +395,7 @@ bool TSimplestXMLParser::Parse(std::string_view text, TSimpleXMLNode* docNode) {
       TSimpleXMLNode* node = OpenChild(current);
       NameAndAttributes(tag, node);
       Close(node);
+      if (stopAtFirstChild_) break;
     }
   }
   // Elements left open keep their children and get no text.

@@ -116,6 +116,9 @@ class TSimpleXMLDocument {
   // nothing, so no reader can disagree with its writer), clears the tree and
   // parses. Always true: malformed input gives a partial tree.
   bool LoadFromStream(std::string_view data, bool textIsUtf8);
+  // Whether LoadFromStream(data) would give the document node a child element,
+  // decided from as little of the text as tells it. Leaves a partial tree.
+  bool HasNestedElement(std::string_view data);
   // The document node: the first element of the text, holding the others.
   TSimpleXMLNode* Root() { return root_; }
   const TSimpleXMLNode* Root() const { return root_; }
@@ -165,6 +168,7 @@ class TSimplestXMLParser {
   // Parses `text` (owned by the document of `docNode`, which must outlive the
   // tree) into `docNode`. Always true.
   bool Parse(std::string_view text, TSimpleXMLNode* docNode);
+  void StopAtFirstChild() { stopAtFirstChild_ = true; }
 
  private:
   enum class TagKind { None, Open, Close, Empty };
@@ -178,4 +182,6 @@ class TSimplestXMLParser {
   std::string_view text_;
   size_t pos_ = 0;
   TSimpleXMLDocument* doc_ = nullptr;
+  // Ends the parse at the document node's first child element.
+  bool stopAtFirstChild_ = false;
 };

@@ -26,3 +26,24 @@ TEST(HashedStringListCase, SensitiveModeStaysExactAndDeleteRehashes) {
   EXPECT_EQ(folded.IndexOf("zdf"), 0);
   EXPECT_EQ(folded.CaseMode(), TStringCase::Insensitive);
 }
+
+TEST(HashedStringListCase, DeleteKeepsEveryLookUpOfTheRest) {
+  // Each case deletes one index from "A B A C B" (duplicates accepted, case
+  // folded) and expects the first index of each key afterwards.
+  struct Case { int deleted; int a, b, c; } cases[] = {
+      {0, 1, 0, 2}, {1, 0, 3, 2}, {2, 0, 1, 2}, {3, 0, 1, -1}, {4, 0, 1, 3}};
+  for (const auto& c : cases) {
+    THashedStringListWithOutSorting list(TDuplicates::dupAccept, TStringCase::Insensitive);
+    for (const char* s : {"A", "B", "a", "C", "b"}) list.Add(s);
+    list.Delete(c.deleted);
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.IndexOf("a"), c.a) << c.deleted;
+    EXPECT_EQ(list.IndexOf("B"), c.b) << c.deleted;
+    EXPECT_EQ(list.IndexOf("c"), c.c) << c.deleted;
+  }
+  THashedStringListWithOutSorting single;
+  single.Add("ARD");
+  single.Delete(0);
+  EXPECT_EQ(single.IndexOf("ARD"), -1);
+  EXPECT_EQ(single.Add("ARD"), 0);
+}

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "FormatSettings.h"
 
 TEST(FormatSettings, AlternateChoices) {
@@ -38,5 +44,29 @@ TEST(FormatSettings, ParseDateTimeTable) {
       ASSERT_TRUE(r.has_value()) << c.text;
       EXPECT_TRUE(SameDateTime(*r, c.expected)) << c.text;
     }
+  }
+}
+
+TEST(FormatSettings, FloatTextMatchesPrintf) {
+  // Guide keys compare these texts, so every digit must stay as printf gives it.
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.1, 1e-5, 1e-4, 123456789012345.0, 1234567890123456.0,
+                                1e15, 1e16, 1e300, 5e-324, 46000.75, 46000.000011574074, 0.30000000000000004};
+  std::mt19937_64 rng(15);
+  std::uniform_real_distribution<double> days(30000.0, 60000.0);
+  for (int i = 0; i < 2000; ++i) values.push_back(days(rng));
+  for (int i = 0; i < 500; ++i) {
+    const uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) values.push_back(d);
+  }
+  const TAlternateFormatSettings fs(',');
+  for (const double v : values) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15G", v);
+    std::string expected(buf);
+    for (char& c : expected)
+      if (c == '.') c = ',';
+    ASSERT_EQ(FloatToStrFS(v, fs), expected);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "SimpleXML.h"
 #include "XmlSourceReference.h"
@@ -130,4 +131,48 @@ TEST(XmlSourceFastPath, ChildrenAddedAfterTheParseKeepTheirOrder) {
   i = 0;
   for (const TSimpleXMLNode* n = FirstChild(b->Children()); n; n = NextSibling(n)) EXPECT_EQ(n->Text(), std::to_string(-++i));
   EXPECT_EQ(i, 50);
+}
+
+TEST(XmlSourceFastPath, TheNestedElementCheckAgreesWithTheWholeParse) {
+  // Texts whose deciding tag lies before, across or after the first look,
+  // with byte sequences, line ends and comments placed at its edge.
+  const std::string pad(2100, 'p');
+  std::vector<std::string> texts = {
+      "<r><c/></r>",
+      "<r></r><c/>",
+      "<r/><c/>",
+      "</x><r></x><c>",
+      "<r>" + pad + "<c>",
+      "<r>" + pad + "</r><c>",
+      "<r><!--" + pad + "<c>-->",
+      "<r><!--" + pad + "--><c>",
+      "<r" + pad + "><c>",
+      "<r\xE4>" + pad + "</r\xC3\xA4><c>",
+      "<r\xE4>" + pad + "</r\xC3\xA5><c>",
+      std::string("\xFF\xFE<\0r\0>\0<\0c\0/\0>\0", 14),
+      "\xEF\xBB\xBF<r><c/>",
+      "",
+      "<r>" + pad + pad + "<",
+  };
+  // Every edge piece at each position around the end of the first look.
+  for (size_t at = 2040; at < 2052; ++at)
+    for (const char* piece : {"\xC3\xA4<c>", "\xE2\x82\xAC</r><c>", "\r\n<c/>", "<c", "</r><c>", "<!--<c>-->"})
+      texts.push_back("<r>" + std::string(at - 3, 'p') + piece);
+  std::mt19937 rng(2048);
+  for (int round = 0; round < 400; ++round) {
+    std::string s = "<r>";
+    while (s.size() < 2100) {
+      const size_t pick = rng() % (std::size(kPieces) + 6);
+      if (pick < std::size(kPieces)) s += kPieces[pick];
+      else if (pick == std::size(kPieces)) s += "</r>";
+      else if (pick == std::size(kPieces) + 1) s += rng() % 8 == 0 ? "<c/>" : "<!--";
+      else s += std::string(rng() % 300, 'q');
+    }
+    texts.push_back(s);
+  }
+  TSimpleXMLDocument whole, look;
+  for (const std::string& t : texts) {
+    whole.LoadFromStream(t, true);
+    EXPECT_EQ(look.HasNestedElement(t), FirstChild(whole.Root()->Children()) != nullptr) << t.substr(0, 60);
+  }
 }

@@ -41,6 +41,7 @@ TEST(TVGuideValueAtDate, DaysInOrderOfFirstUseByWholeDay) {
   EXPECT_EQ(map.DayCount(), 2);
   EXPECT_EQ(map.DayAt(0), d2);
   EXPECT_EQ(map.ValuesAt(1), (std::vector<std::string>{"ZDF.dat", "3sat.dat"}));
+  EXPECT_EQ(map.FirstValueAt(1), "ZDF.dat");
   EXPECT_EQ(map.TotalCount(), 3);
   EXPECT_TRUE(map.Contains("ARD.dat", d2 + 0.2));
   EXPECT_FALSE(map.Contains("ARD.dat", d1));

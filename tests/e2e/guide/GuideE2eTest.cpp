@@ -12,7 +12,7 @@
 
 #include "ChannelDayPath.h"
 #include "TeleCastFiles.h"
-#include "E2eProcess.h"
+#include "E2eSuite.h"
 #include "download/DataServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -23,29 +23,14 @@ namespace {
 // Downloads and dialogs of the real program under a loaded machine.
 constexpr std::chrono::milliseconds kWait = 30s;
 
-class GuideE2eTest : public ::testing::Test {
+class GuideE2eTest : public TE2eTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::system("command -v Xvfb xdotool >/dev/null 2>&1") != 0) return;
-    xvfb = StartXvfb("1280x800x24");
-    ready = xvfb > 0;
-  }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      ::kill(xvfb, SIGTERM);
-      WaitExit(xvfb);
-    }
-  }
+  static void SetUpTestSuite() { StartDisplay("xdotool", "1280x800x24"); }
   void SetUp() override {
     if (!ready) GTEST_SKIP() << "Xvfb or xdotool missing";
-    ASSERT_TRUE(MakeTestFolder("qvx_guide_e2e_", dir));
+    ASSERT_TRUE(MakeProgramFolder("qvx_guide_e2e_", QUOVIX_EXE, "app", dir));
     data = (dir / "daten").string();
     app = (dir / "app").string();
-    fs::create_directories(app);
-    fs::create_directories(dir / "rt");
-    fs::permissions(dir / "rt", fs::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
-    fs::copy_file(QUOVIX_EXE, app + "/Quovix");
     today = TVDayOf(Now());
     ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "generate", "--out", data, "--channels", "5", "--seed", "3",
                         "--today", FormatDate(today)}),
@@ -141,8 +126,6 @@ class GuideE2eTest : public ::testing::Test {
     return files;
   }
 
-  static inline pid_t xvfb = -1;
-  static inline bool ready = false;
   fs::path dir;
   std::string data, app;
   TDateTime today = 0;

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "ChannelDayPath.h"
-#include "E2eProcess.h"
+#include "E2eSuite.h"
 #include "download/DataServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -173,33 +173,20 @@ std::string Ini(const std::string& app) {
   return text;
 }
 
-class GuideWindowE2eTest : public ::testing::Test {
+class GuideWindowE2eTest : public TE2eTest {
  protected:
   static void SetUpTestSuite() {
-    if (std::system("command -v Xvfb xdotool import >/dev/null 2>&1") != 0) return;
     ::unsetenv("QT_QPA_PLATFORM");
-    xvfb = StartXvfb(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
-    ready = xvfb > 0;
+    StartDisplay("xdotool import", std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
     fs::create_directories(QUOVIX_SHOT_DIR);
-  }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      ::kill(xvfb, SIGTERM);
-      WaitExit(xvfb);
-    }
   }
 
   void SetUp() override {
     if (!ready) GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
-    ASSERT_TRUE(MakeTestFolder("qvx_window_e2e_", dir));
+    ASSERT_TRUE(MakeProgramFolder("qvx_window_e2e_", QUOVIX_EXE, "app", dir));
     const std::string gen = (dir / "gen").string();
     data = (dir / "daten").string();
     app = (dir / "app").string();
-    fs::create_directories(app);
-    fs::create_directories(dir / "rt");
-    fs::permissions(dir / "rt", fs::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
-    fs::copy_file(QUOVIX_EXE, app + "/Quovix");
     today = TVDayOf(Now());
     const std::string exe = TDataServerProcess::kExe;
     ASSERT_EQ(RunToEnd({exe, "generate", "--out", gen, "--channels", "4", "--days-before", "0", "--days-after", "1",
@@ -430,8 +417,6 @@ class GuideWindowE2eTest : public ::testing::Test {
     return s.Ok() ? s.Ink(layout.left + 30, layout.bottom + 30, layout.right - 20, layout.windowBottom - 20) : -1;
   }
 
-  static inline pid_t xvfb = -1;
-  static inline bool ready = false;
   fs::path dir;
   std::string data, app;
   std::vector<std::string> ids;

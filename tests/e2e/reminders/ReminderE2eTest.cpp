@@ -18,7 +18,7 @@
 #include "FileUtils.h"
 #include "ReminderListFile.h"
 #include "ReminderTestData.h"
-#include "E2eProcess.h"
+#include "E2eSuite.h"
 #include "TestHelpers.h"
 
 namespace fs = std::filesystem;
@@ -33,27 +33,12 @@ std::string ParsedCaptions(const std::string& file) {
             file + " 2>&1 || echo ERROR");
 }
 
-class ReminderE2eTest : public ::testing::Test {
+class ReminderE2eTest : public TE2eTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::system("command -v Xvfb xdotool python3 >/dev/null 2>&1") != 0) return;
-    xvfb = StartXvfb("1024x768x24");
-    ready = xvfb > 0;
-  }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      ::kill(xvfb, SIGTERM);
-      WaitExit(xvfb);
-    }
-  }
+  static void SetUpTestSuite() { StartDisplay("xdotool python3", "1024x768x24"); }
   void SetUp() override {
     if (!ready) GTEST_SKIP() << "Xvfb, xdotool or python3 missing";
-    ASSERT_TRUE(MakeTestFolder("qvx_rem_e2e_", dir));
-    fs::create_directories(dir / "prog");
-    fs::create_directories(dir / "rt");
-    fs::permissions(dir / "rt", fs::perms::owner_all);
-    fs::copy_file(QUOVIX_EXE, Exe());
-    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
+    ASSERT_TRUE(MakeProgramFolder("qvx_rem_e2e_", QUOVIX_EXE, "prog", dir));
   }
   void TearDown() override {
     for (pid_t p : running) {
@@ -94,8 +79,6 @@ class ReminderE2eTest : public ::testing::Test {
     if (const char* d = std::getenv("QUOVIX_SHOTS_DIR")) Sh("import -window root " + std::string(d) + "/" + name + ".png");
   }
 
-  static inline pid_t xvfb = -1;
-  static inline bool ready = false;
   fs::path dir;
   std::vector<pid_t> running;
 };

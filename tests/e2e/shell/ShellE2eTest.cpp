@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "E2eProcess.h"
+#include "E2eSuite.h"
 #include "TestHelpers.h"
 
 namespace fs = std::filesystem;
@@ -43,28 +43,12 @@ std::string Hex(const std::string& decimal) {
   return buf;
 }
 
-class ShellE2eTest : public ::testing::Test {
+class ShellE2eTest : public TE2eTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::system("command -v Xvfb xdotool xwininfo xmessage >/dev/null 2>&1") != 0) return;
-    xvfb = StartXvfb("1024x768x24");
-    ready = xvfb > 0;
-  }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      ::kill(xvfb, SIGTERM);
-      WaitExit(xvfb);
-    }
-  }
+  static void SetUpTestSuite() { StartDisplay("xdotool xwininfo xmessage", "1024x768x24"); }
   void SetUp() override {
     if (!ready) GTEST_SKIP() << "Xvfb, xdotool or x11-utils missing";
-    ASSERT_TRUE(MakeTestFolder("qvx_e2e_", dir));
-    fs::create_directories(dir / "prog");
-    fs::create_directories(dir / "rt");
-    fs::permissions(dir / "rt", fs::perms::owner_all);
-    // A copy: the settings and log files live beside the executable.
-    fs::copy_file(QUOVIX_EXE, Exe());
-    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
+    ASSERT_TRUE(MakeProgramFolder("qvx_e2e_", QUOVIX_EXE, "prog", dir));
   }
   void TearDown() override {
     for (pid_t p : running) {
@@ -100,8 +84,6 @@ class ShellE2eTest : public ::testing::Test {
     if (const char* d = std::getenv("QUOVIX_SHOTS_DIR")) Sh(std::string("import -window root ") + d + "/" + name);
   }
 
-  static inline pid_t xvfb = -1;
-  static inline bool ready = false;
   fs::path dir;
   std::vector<pid_t> running;
 };

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DateTime.h"
-#include "E2eProcess.h"
+#include "E2eSuite.h"
 #include "FileUtils.h"
 #include "download/DataServerProcess.h"
 
@@ -83,29 +83,14 @@ size_t CountOf(const std::string& s, const std::string& what) {
   return n;
 }
 
-class PrintE2eTest : public ::testing::Test {
+class PrintE2eTest : public TE2eTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::system("command -v Xvfb xdotool python3 import >/dev/null 2>&1") != 0) return;
-    xvfb = StartXvfb("1280x800x24");
-    ready = xvfb > 0;
-  }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      ::kill(xvfb, SIGTERM);
-      WaitExit(xvfb);
-    }
-  }
+  static void SetUpTestSuite() { StartDisplay("xdotool python3 import", "1280x800x24"); }
   void SetUp() override {
     if (!ready) GTEST_SKIP() << "Xvfb, xdotool, python3 or imagemagick missing";
-    ASSERT_TRUE(MakeTestFolder("qvx_print_e2e_", dir));
+    ASSERT_TRUE(MakeProgramFolder("qvx_print_e2e_", QUOVIX_EXE, "app", dir));
     data = (dir / "daten").string();
     app = (dir / "app").string();
-    fs::create_directories(app);
-    fs::create_directories(dir / "rt");
-    fs::permissions(dir / "rt", fs::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);
-    fs::copy_file(QUOVIX_EXE, app + "/Quovix");
     today = TVDayOf(Now());
     ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "generate", "--out", data, "--seed", "1", "--today",
                         FormatDate(today)}),
@@ -233,8 +218,6 @@ class PrintE2eTest : public ::testing::Test {
     return parsed;
   }
 
-  static inline pid_t xvfb = -1;
-  static inline bool ready = false;
   fs::path dir;
   std::string data, app, mainWindow;
   TDateTime today = 0;

@@ -19,7 +19,13 @@ function(quovix_add_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QUOVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              QUOVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${A_LABEL})
+  # End-to-end cases run whole programs under their own X server with waits
+  # bounded for one such run at a time; two side by side on a 2-core machine
+  # now and then overran them.
+  if(A_LABEL STREQUAL "e2e")
+    set(serial RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${A_LABEL} ${serial})
 endfunction()
 
 # quovix_add_bench(NAME SOURCES ... [LIBS ...])

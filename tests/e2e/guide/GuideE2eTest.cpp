@@ -53,20 +53,10 @@ class GuideE2eTest : public TE2eTest {
     if (!dir.empty()) fs::remove_all(dir);
   }
   void StartServer() {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    server = SpawnProgram({TDataServerProcess::kExe, "serve", "--root", data, "--port", "0", "--access-log",
-                           (dir / "access.log").string()},
-                          fds[1]);
-    ::close(fds[1]);
-    out = fdopen(fds[0], "r");
-    char line[256] = {};
-    int port = 0;
-    ASSERT_TRUE(fgets(line, sizeof line, out));
-    ASSERT_EQ(std::sscanf(line, "Lausche auf http://127.0.0.1:%d/", &port), 1);
-    ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "service-config", "--program", app + "/Quovix", "--base-url",
-                        "http://127.0.0.1:" + std::to_string(port) + "/"}),
-              0);
+    std::string base;
+    ASSERT_TRUE(ServeFor({TDataServerProcess::kExe, "serve", "--root", data, "--port", "0", "--access-log",
+                          (dir / "access.log").string()},
+                         app + "/Quovix", server, out, base));
   }
   pid_t StartGuide() {
     const pid_t pid = SpawnProgram({app + "/Quovix"});

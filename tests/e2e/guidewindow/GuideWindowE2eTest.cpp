@@ -246,18 +246,8 @@ class GuideWindowE2eTest : public TE2eTest {
     std::vector<std::string> args{TDataServerProcess::kExe, "serve", "--root", data, "--port", "0",
                                   "--access-log", (dir / "access.log").string()};
     for (const auto& f : faults) args.insert(args.end(), {"--fault", f});
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    server = SpawnProgram(args, fds[1]);
-    ::close(fds[1]);
-    out = fdopen(fds[0], "r");
-    char line[256] = {};
-    int port = 0;
-    ASSERT_TRUE(fgets(line, sizeof line, out));
-    ASSERT_EQ(std::sscanf(line, "Lausche auf http://127.0.0.1:%d/", &port), 1);
-    ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "service-config", "--program", app + "/Quovix", "--base-url",
-                        "http://127.0.0.1:" + std::to_string(port) + "/"}),
-              0);
+    std::string base;
+    ASSERT_TRUE(ServeFor(args, app + "/Quovix", server, out, base));
   }
 
   // Starts the guide, answers the question for today and waits for today's

@@ -41,6 +41,24 @@ inline int RunToEnd(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs the serve command `args`, reads the port it listens on and writes the
+// service configuration of `program` for that address (`base`). `out` keeps
+// the server's output open; the caller stops `pid` and closes `out`.
+inline bool ServeFor(const std::vector<std::string>& args, const std::string& program, pid_t& pid, FILE*& out,
+                     std::string& base) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid = SpawnProgram(args, fds[1]);
+  close(fds[1]);
+  out = fdopen(fds[0], "r");
+  char line[256] = {};
+  int port = 0;
+  if (pid < 0 || !fgets(line, sizeof line, out) || std::sscanf(line, "Lausche auf http://127.0.0.1:%d/", &port) != 1)
+    return false;
+  base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  return RunToEnd({QUOVIX_DATASERVER_EXE, "service-config", "--program", program, "--base-url", base}) == 0;
+}
+
 class TDataServerProcess {
  public:
   static constexpr const char* kExe = QUOVIX_DATASERVER_EXE;
@@ -67,17 +85,7 @@ class TDataServerProcess {
       args.push_back("--fault");
       args.push_back(f);
     }
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = SpawnProgram(args, fds[1]);
-    close(fds[1]);
-    out = fdopen(fds[0], "r");
-    char line[256] = {};
-    int port = 0;
-    if (pid < 0 || !fgets(line, sizeof line, out) || std::sscanf(line, "Lausche auf http://127.0.0.1:%d/", &port) != 1)
-      return false;
-    base = "http://127.0.0.1:" + std::to_string(port) + "/";
-    return RunToEnd({kExe, "service-config", "--program", app + "/Quovix", "--base-url", base}) == 0;
+    return ServeFor(args, app + "/Quovix", pid, out, base);
   }
   void Stop() {
     if (pid > 0) {

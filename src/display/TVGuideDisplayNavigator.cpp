@@ -1,4 +1,5 @@
 #include "TVGuideDisplayNavigator.h"
+#include "ViewPopup.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -342,14 +343,7 @@ TTeleCasting* TTVGuideDisplayNavigator::Resolve(const TTelecastKey& key) const {
 
 void TTVGuideDisplayNavigator::ContextMenu(QPoint globalPos, TTeleCasting* telecast) {
   if (!telecast) return;
-  if (!FPopup) {
-    FPopup = new QMenu(this);
-    connect(FPopup, &QMenu::aboutToShow, this, [this] { FPopupOpen = true; });
-    connect(FPopup, &QMenu::aboutToHide, this, [this] { FPopupOpen = false; });
-  }
-  FPopup->close();
-  for (QMenu* sub : FPopup->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) sub->deleteLater();
-  FPopup->clear();
+  ReusedPopup(this, FPopup, FPopupOpen);
   TTVGuideMenuContext context;
   context.Telecast = telecast;
   context.WithDetails = false;

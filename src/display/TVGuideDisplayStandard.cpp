@@ -1,4 +1,5 @@
 #include "TVGuideDisplayStandard.h"
+#include "ViewPopup.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -525,14 +526,7 @@ TTeleCasting* TTVGuideDisplayStandard::Resolve(const TTelecastKey& key) const {
 }
 
 void TTVGuideDisplayStandard::ContextMenu(QPoint globalPos, TTeleCasting* telecast, bool withDetails) {
-  if (!FPopup) {
-    FPopup = new QMenu(this);
-    connect(FPopup, &QMenu::aboutToShow, this, [this] { FPopupOpen = true; });
-    connect(FPopup, &QMenu::aboutToHide, this, [this] { FPopupOpen = false; });
-  }
-  FPopup->close();
-  for (QMenu* sub : FPopup->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) sub->deleteLater();
-  FPopup->clear();
+  ReusedPopup(this, FPopup, FPopupOpen);
   TTVGuideMenuContext context;
   context.Telecast = telecast;
   context.WithDetails = withDetails;

@@ -3,14 +3,12 @@
 // and merged), beside plain libcurl on as many threads fetching the same 40
 // files with the raw decrypt + digest + inflate of each body.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "ChannelDayPath.h"
+#include "CurlReference.h"
 #include "DataFolder.h"
 #include "DataServer.h"
 #include "Generator.h"
@@ -115,34 +113,12 @@ void BM_PoolColdDay(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolColdDay)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-size_t Collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
-}
 
 void BM_CurlFetchAndDecryptSameDay(benchmark::State& state) {
   TServedDay& s = Served();
   size_t files = 0;
   for (auto _ : state) {
-    std::atomic<size_t> ok{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&, t] {
-        CURL* h = curl_easy_init();
-        std::string body;
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        for (size_t i = static_cast<size_t>(t); i < s.urls.size(); i += kThreads) {
-          body.clear();
-          curl_easy_setopt(h, CURLOPT_URL, s.urls[i].c_str());
-          if (curl_easy_perform(h) != CURLE_OK) continue;
-          TKryptCompressionUtils::DecryptAndDecompress(body, kDefaultChannelPassPhrase);
-          ++ok;
-        }
-        curl_easy_cleanup(h);
-      });
-    for (auto& t : threads) t.join();
+    const size_t ok = CurlFetchAndDecrypt(s.urls, kThreads, kDefaultChannelPassPhrase);
     if (ok != s.urls.size()) state.SkipWithError("a download failed");
     files += ok;
   }

@@ -3,15 +3,10 @@
 // fetching the same URLs over as many keep-alive handles, plus the raw
 // decrypt + digest + inflate of the same bytes.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 
 #include "ChannelDayPath.h"
-#include "CurlReference.h"
-#include "DataFolder.h"
-#include "DataServer.h"
-#include "Generator.h"
+#include "DownloadBenchSupport.h"
 #include "KryptUtils.h"
 #include "MainThread.h"
 #include "TVGuideChannelData.h"
@@ -24,47 +19,22 @@ constexpr int kChannels = 40;
 constexpr int kDays = 7;
 constexpr int kThreads = 3;
 
-struct TServed {
-  std::string base;
-  std::unique_ptr<TDataServer> server;
-  std::vector<std::string> channels;
-  std::vector<std::string> urls;
-  TServed() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dl-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    base = pattern;
+// The generator leaves one gap; one day more keeps 280 files in the week.
+TServedListing& Served() {
+  static TServedListing served("dl-bench", [] {
     TGeneratorOptions g;
     g.channels = kChannels;
     g.daysBefore = 0;
-    g.daysAfter = kDays;  // the generator leaves one gap; one day more keeps 280 files in the week
+    g.daysAfter = kDays;
     g.seed = 1;
     g.today = kToday;
-    const TListing listing = GenerateListing(g);
-    WriteDataFolder(listing, base + "/data", {});
-    TDataServerOptions o;
-    o.root = base + "/data";
-    server = std::make_unique<TDataServer>(o);
-    server->Start();
-    for (const auto& ch : listing.channels) channels.push_back(ch.id);
-    for (int d = 0; d < kDays; ++d)
-      for (const auto& ch : channels)
-        if (listing.FindDay(ch, kToday + d)) urls.push_back(ChannelDayURL(Programs(), kToday + d, ch, ".dat"));
-  }
-  ~TServed() {
-    server->Stop();
-    std::filesystem::remove_all(base);
-  }
-  std::string Programs() const { return server->Url() + "programme/"; }
-};
-
-TServed& Served() {
-  static TServed served;
+    return g;
+  }(), kToday, kDays);
   return served;
 }
 
-
 void BM_ManagerFetchVerifyStore40x7(benchmark::State& state) {
-  TServed& s = Served();
+  TServedListing& s = Served();
   TTVGuideChannelData channels;
   TRecTVGuideChannelCategory* c = channels.Root().Add();
   c->ID = 1;
@@ -92,7 +62,7 @@ void BM_ManagerFetchVerifyStore40x7(benchmark::State& state) {
 // Reference: the same URLs with libcurl alone, kept-alive handles on as many
 // threads, each body then decrypted, checked and inflated in memory.
 void BM_CurlFetchAndDecryptSameFiles(benchmark::State& state) {
-  TServed& s = Served();
+  TServedListing& s = Served();
   size_t files = 0;
   for (auto _ : state) {
     const size_t ok = CurlFetchAndDecrypt(s.urls, kThreads, kDefaultChannelPassPhrase);

@@ -3,15 +3,11 @@
 // and merged), beside plain libcurl on as many threads fetching the same 40
 // files with the raw decrypt + digest + inflate of each body.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "ChannelDayPath.h"
-#include "CurlReference.h"
-#include "DataFolder.h"
-#include "DataServer.h"
-#include "Generator.h"
+#include "DownloadBenchSupport.h"
 #include "KryptUtils.h"
 #include "MainThread.h"
 #include "TVGuideDownloadManager.h"
@@ -24,40 +20,15 @@ const TDateTime kToday = EncodeDate(2025, 3, 10);
 constexpr int kChannels = 40;
 constexpr int kThreads = 3;
 
-struct TServedDay {
-  std::string base;
-  std::unique_ptr<TDataServer> server;
-  std::vector<std::string> channels, urls;
-  TServedDay() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pool-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    base = pattern;
+TServedListing& Served() {
+  static TServedListing served("pool-bench", [] {
     TGeneratorOptions g;
     g.channels = kChannels;
     g.daysBefore = 0;
     g.daysAfter = 0;
     g.today = kToday;
-    const TListing listing = GenerateListing(g);
-    WriteDataFolder(listing, base + "/data", {});
-    TDataServerOptions o;
-    o.root = base + "/data";
-    server = std::make_unique<TDataServer>(o);
-    server->Start();
-    for (const auto& ch : listing.channels)
-      if (listing.FindDay(ch.id, kToday)) {
-        channels.push_back(ch.id);
-        urls.push_back(ChannelDayURL(Programs(), kToday, ch.id, ".dat"));
-      }
-  }
-  ~TServedDay() {
-    server->Stop();
-    std::filesystem::remove_all(base);
-  }
-  std::string Programs() const { return server->Url() + "programme/"; }
-};
-
-TServedDay& Served() {
-  static TServedDay served;
+    return g;
+  }(), kToday, 1);
   return served;
 }
 
@@ -71,7 +42,7 @@ struct TEvents : ITVGuidePoolEvents {
 };
 
 void BM_PoolColdDay(benchmark::State& state) {
-  TServedDay& s = Served();
+  TServedListing& s = Served();
   TTVGuideChannelData channels;
   TRecTVGuideChannelCategory* c = channels.Root().Add();
   c->ID = 1;
@@ -115,7 +86,7 @@ BENCHMARK(BM_PoolColdDay)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRea
 
 
 void BM_CurlFetchAndDecryptSameDay(benchmark::State& state) {
-  TServedDay& s = Served();
+  TServedListing& s = Served();
   size_t files = 0;
   for (auto _ : state) {
     const size_t ok = CurlFetchAndDecrypt(s.urls, kThreads, kDefaultChannelPassPhrase);

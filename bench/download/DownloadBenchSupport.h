@@ -1,0 +1,84 @@
+#pragma once
+// What the download benchmarks share: generated data served on loopback, and
+// their reference, libcurl alone on kept-alive handles with each body then
+// decrypted, checked and inflated in memory.
+#include <curl/curl.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ChannelDayPath.h"
+#include "DataFolder.h"
+#include "DataServer.h"
+#include "Generator.h"
+#include "KryptUtils.h"
+
+// The generated listing served from a temporary folder; `channels` are those
+// with a file on at least one of the `days` days from `first`, `urls` those
+// files day by day.
+struct TServedListing {
+  std::string base;
+  std::unique_ptr<TDataServer> server;
+  std::vector<std::string> channels, urls;
+  TServedListing(const std::string& prefix, const TGeneratorOptions& g, TDateTime first, int days) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    base = pattern;
+    const TListing listing = GenerateListing(g);
+    WriteDataFolder(listing, base + "/data", {});
+    TDataServerOptions o;
+    o.root = base + "/data";
+    server = std::make_unique<TDataServer>(o);
+    server->Start();
+    for (const auto& ch : listing.channels)
+      for (int d = 0; d < days; ++d)
+        if (listing.FindDay(ch.id, first + d)) {
+          channels.push_back(ch.id);
+          break;
+        }
+    for (int d = 0; d < days; ++d)
+      for (const auto& ch : channels)
+        if (listing.FindDay(ch, first + d)) urls.push_back(ChannelDayURL(Programs(), first + d, ch, ".dat"));
+  }
+  ~TServedListing() {
+    server->Stop();
+    std::filesystem::remove_all(base);
+  }
+  std::string Programs() const { return server->Url() + "programme/"; }
+};
+
+inline size_t CollectCurlBody(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+// Fetches `urls` spread over `threads` handles; returns how many arrived and decoded.
+inline size_t CurlFetchAndDecrypt(const std::vector<std::string>& urls, int threads, std::string_view passPhrase) {
+  std::atomic<size_t> ok{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      CURL* h = curl_easy_init();
+      std::string body;
+      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectCurlBody);
+      curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+      for (size_t i = static_cast<size_t>(t); i < urls.size(); i += static_cast<size_t>(threads)) {
+        body.clear();
+        curl_easy_setopt(h, CURLOPT_URL, urls[i].c_str());
+        if (curl_easy_perform(h) != CURLE_OK) continue;
+        TKryptCompressionUtils::DecryptAndDecompress(body, passPhrase);
+        ++ok;
+      }
+      curl_easy_cleanup(h);
+    });
+  for (auto& w : workers) w.join();
+  return ok;
+}

@@ -15,22 +15,10 @@
 #include "FormMessage.h"
 #include "IniFileMediaManager.h"
 #include "PoolTestSupport.h"
+#include "QtTestApp.h"
 #include "TVGuideHandlerDownloads.h"
 
 namespace {
-
-QApplication& QtApp() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto* a = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
 
 // Progress windows still on screen.
 int VisibleProgressWindows() {

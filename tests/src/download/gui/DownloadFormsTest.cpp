@@ -15,21 +15,9 @@
 #include "FormOrvanoTVGuideUpdateDates.h"
 #include "FormTVGuideUpdateProgress.h"
 #include "MainThread.h"
+#include "QtTestApp.h"
 
 namespace {
-
-QApplication& QtApp() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto* a = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
 
 const TDateTime kThursday = EncodeDate(2026, 12, 10);
 

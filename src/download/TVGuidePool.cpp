@@ -27,6 +27,18 @@ void AppendUnique(std::vector<std::string>& target, const std::vector<std::strin
     if (!ContainsID(target, id)) target.push_back(id);
 }
 
+// Whether every active channel of `c` and its sub-categories has settled; runs
+// for each category of each arriving channel, so it stops at the first one open.
+bool ActiveChannelsSettled(const TRecTVGuideChannelCategory& c, const TTVGuide& guide) {
+  for (int i = 0; i < c.channels.Count(); ++i) {
+    const TRecTVGuideChannel* ch = c.channels.Items(i);
+    if (ch->ACTIVE && !guide.IsChannelSettled(ch->ID)) return false;
+  }
+  for (int i = 0; i < c.categories.Count(); ++i)
+    if (!ActiveChannelsSettled(*c.categories.Items(i), guide)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ActiveChannelIDs(const TTVGuideChannelData& data) {
@@ -443,10 +455,13 @@ void TTVGuidePool::ReportSettledCategories(TTVGuidePoolGuideData& day) {
   const TDateTime date = day.Date;
   for (int32_t id : ids) {
     if (GuideOf(date) != guide) return;
-    std::vector<std::string> left = ActiveCategoryChannelIDs(FChannelData, id);
-    guide->RemoveSettledChannels(left);
-    if (left.empty()) FEvents.OnCategoryComplete(*guide, id, date);
+    if (CategorySettled(*guide, id)) FEvents.OnCategoryComplete(*guide, id, date);
   }
+}
+
+bool TTVGuidePool::CategorySettled(const TTVGuide& guide, int32_t categoryID) const {
+  const TRecTVGuideChannelCategory* c = FChannelData.FindCategory(categoryID);
+  return c == nullptr || ActiveChannelsSettled(*c, guide);
 }
 
 void TTVGuidePool::AnnounceComplete(TTVGuidePoolGuideData& day) {
@@ -499,9 +514,7 @@ void TTVGuidePool::MergeResponse(int requestID) {
       if (GuideOf(date) != guide) break;
       FEvents.OnChannelArrived(*guide, id, channelID, date);
       if (GuideOf(date) != guide) break;
-      std::vector<std::string> left = ActiveCategoryChannelIDs(FChannelData, id);
-      guide->RemoveSettledChannels(left);
-      if (left.empty()) FEvents.OnCategoryComplete(*guide, id, date);
+      if (CategorySettled(*guide, id)) FEvents.OnCategoryComplete(*guide, id, date);
     }
     if (complete && GuideOf(date) == guide) {
       guide->SetLoading(false);

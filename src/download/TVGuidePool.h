@@ -209,6 +209,8 @@ class TTVGuidePool {
   void QueueRequests(TTVGuidePoolGuideData& day, const std::vector<std::string>& ids, TTVGuidePoolLstRequest& queue,
                      const TTVGuidePoolSettings& s);
   void ReportSettledCategories(TTVGuidePoolGuideData& day);
+  // No active channel of the category is still awaited (true for a category that is gone).
+  bool CategorySettled(const TTVGuide& guide, int32_t categoryID) const;
   void AnnounceComplete(TTVGuidePoolGuideData& day);
   void MergeResponse(int requestID);
   void MoveDeferredToMain();

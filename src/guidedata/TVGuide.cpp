@@ -56,16 +56,26 @@ void TTVGuide::UpdateComplete() {
 bool TTVGuide::AddLoadedChannel(std::unique_ptr<TChannel> channel) {
   if (FDays.Count() == 0) FDays.AddDay(std::make_unique<TChannelsList>());
   TChannel* c = FDays.Day(0)->Add(std::move(channel));
-  // This runs on the user-interface thread for every channel that arrives.
-  FFavouriteIndex.reserve(FFavouriteIndex.size() + static_cast<size_t>(c->Telecasts().Count()));
-  for (int i = 0; i < c->Telecasts().Count(); ++i) {
-    TTeleCasting* t = c->Telecasts().Items(i);
-    std::string key = FavouriteKey(t->Aid(), t->Sender(), t->Zeit());
-    for (char& ch : key) ch = AsciiLower(ch);
-    FFavouriteIndex.try_emplace(std::move(key), t);
-  }
+  // A missing mark stays: it decides the state first.
+  FStates.try_emplace(AsciiLowerCase(c->Name()), kChannelLoaded);
   UpdateComplete();
   return FComplete;
+}
+
+void TTVGuide::IndexFavourites() {
+  // Built on the first mark rather than for every arriving channel: most days
+  // are never asked.
+  if (FDays.Count() == 0) return;
+  const TChannelsList* day = FDays.Day(0);
+  for (; FFavouriteIndexed < day->Count(); ++FFavouriteIndexed) {
+    const TChannel* c = day->Items(FFavouriteIndexed);
+    for (int i = 0; i < c->Telecasts().Count(); ++i) {
+      TTeleCasting* t = c->Telecasts().Items(i);
+      std::string key = FavouriteKey(t->Aid(), t->Sender(), t->Zeit());
+      for (char& ch : key) ch = AsciiLower(ch);
+      FFavouriteIndex.try_emplace(std::move(key), t);
+    }
+  }
 }
 
 bool TTVGuide::IsMissing(std::string_view channelID) const { return ContainsText(FMissing, channelID); }
@@ -73,6 +83,7 @@ bool TTVGuide::IsMissing(std::string_view channelID) const { return ContainsText
 void TTVGuide::MarkChannelMissing(std::string_view channelID) {
   if (IsMissing(channelID)) return;
   FMissing.emplace_back(channelID);
+  FStates[AsciiLowerCase(channelID)] = kChannelMissing;
   if (FDays.Count() == 0)
     FComplete = false;
   else
@@ -80,13 +91,9 @@ void TTVGuide::MarkChannelMissing(std::string_view channelID) {
 }
 
 int TTVGuide::ChannelState(std::string_view channelID) const {
-  if (IsMissing(channelID)) return kChannelMissing;
-  for (int d = 0; d < FDays.Count(); ++d) {
-    const TChannelsList* day = FDays.Day(d);
-    for (int i = 0; i < day->Count(); ++i)
-      if (SameText(day->Items(i)->Name(), channelID)) return kChannelLoaded;
-  }
-  return kChannelNotSettled;
+  // Asked for every channel of a category each time one arrives.
+  const auto it = FStates.find(AsciiLowerCase(channelID));
+  return it == FStates.end() ? kChannelNotSettled : it->second;
 }
 
 void TTVGuide::RemoveSettledChannels(std::vector<std::string>& ids, std::vector<std::string>* settled) const {
@@ -145,6 +152,7 @@ void TTVGuide::TelecastsAt(TTeleCastingList& list, bool startingOnly, TDateTime 
 
 void TTVGuide::SetFavouriteMark(std::string_view aid, std::string_view channelID, bool value, TDateTime start) {
   try {
+    IndexFavourites();
     const auto it = FFavouriteIndex.find(AsciiLowerCase(FavouriteKey(aid, channelID, start)));
     if (it != FFavouriteIndex.end()) it->second->SetFavourite(value);
   } catch (...) {

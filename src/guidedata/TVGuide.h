@@ -168,6 +168,7 @@ class TTVGuide : private ITVGuideCallbacks {
   void Callback18(TTVGuideSender, const TTVGuideArguments5& arguments) override;
 
   void UpdateComplete();
+  void IndexFavourites();
   bool IsMissing(std::string_view channelID) const;
 
   std::string FName;
@@ -179,5 +180,8 @@ class TTVGuide : private ITVGuideCallbacks {
   ITVGuideEvents* FEvents = nullptr;
   // Favourite key folded to lower case -> the first telecast with that key.
   std::unordered_map<std::string, TTeleCasting*> FFavouriteIndex;
+  int FFavouriteIndexed = 0;  // channels of the first day in the index
+  // Channel ID folded to lower case -> loaded or missing.
+  std::unordered_map<std::string, int> FStates;
   bool FLoading = false;
 };

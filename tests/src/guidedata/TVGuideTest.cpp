@@ -56,6 +56,8 @@ TEST(TVGuide, ChannelStates) {
   EXPECT_EQ(guide.ChannelState("ard"), kChannelLoaded);
   EXPECT_EQ(guide.ChannelState("Zdf"), kChannelMissing);
   EXPECT_EQ(guide.ChannelState("RTL"), kChannelNotSettled);
+  guide.AddLoadedChannel(MakeChannel("zdf", {21}));  // a missing mark stays first
+  EXPECT_EQ(guide.ChannelState("ZDF"), kChannelMissing);
   std::vector<std::string> ids{"RTL", "ARD", "Sat1", "ZDF"}, settled;
   guide.RemoveSettledChannels(ids, &settled);
   EXPECT_EQ(ids, (std::vector<std::string>{"RTL", "Sat1"}));
@@ -113,6 +115,11 @@ TEST(TVGuide, FavouriteMarks) {
   EXPECT_FALSE(hits.Items(0)->IsFavourite());
   guide.SetFavouriteMark("ARD1", "ard", false, kDay + 20.0 / 24);
   EXPECT_FALSE(own.Items(0)->IsFavourite());
+
+  // A channel arriving after the first mark is found as well.
+  guide.AddLoadedChannel(MakeChannel("RTL", {22}));
+  guide.SetFavouriteMark("RTL1", "rtl", true, kDay + 22.0 / 24);
+  EXPECT_TRUE(guide.Days().Day(0)->Items(1)->Telecasts().Items(0)->IsFavourite());
 }
 
 class TRecordingEvents : public ITVGuideEvents {

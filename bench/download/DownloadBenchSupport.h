@@ -4,6 +4,7 @@
 // decrypted, checked and inflated in memory.
 #include <curl/curl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -59,8 +60,10 @@ inline size_t CollectCurlBody(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// Fetches `urls` spread over `threads` handles; returns how many arrived and decoded.
-inline size_t CurlFetchAndDecrypt(const std::vector<std::string>& urls, int threads, std::string_view passPhrase) {
+// Fetches `urls` spread over `threads` kept-alive handles and hands each body to
+// `decode(thread, body)`; returns how many arrived and decoded.
+template <class TDecode>
+size_t CurlFetchEach(const std::vector<std::string>& urls, int threads, TDecode decode) {
   std::atomic<size_t> ok{0};
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
@@ -74,11 +77,26 @@ inline size_t CurlFetchAndDecrypt(const std::vector<std::string>& urls, int thre
         body.clear();
         curl_easy_setopt(h, CURLOPT_URL, urls[i].c_str());
         if (curl_easy_perform(h) != CURLE_OK) continue;
-        TKryptCompressionUtils::DecryptAndDecompress(body, passPhrase);
-        ++ok;
+        if (decode(t, body)) ++ok;
       }
       curl_easy_cleanup(h);
     });
   for (auto& w : workers) w.join();
   return ok;
+}
+
+// The bytes alone: decrypted, checked and inflated.
+inline size_t CurlFetchAndDecrypt(const std::vector<std::string>& urls, int threads, std::string_view passPhrase) {
+  return CurlFetchEach(urls, threads, [passPhrase](int, std::string& body) {
+    TKryptCompressionUtils::DecryptAndDecompress(body, passPhrase);
+    return true;
+  });
+}
+
+// CPU time of the whole process (every thread, the served side too) in milliseconds.
+inline double ProcessCpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }

@@ -67,9 +67,7 @@ void TfrmTVGuideAvailableChannels::closeEvent(QCloseEvent* event) {
 
 bool TfrmTVGuideAvailableChannels::Execute() {
   result_.reset();
-  setWindowModality(Qt::ApplicationModal);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  PrepareModal();
   QEventLoop loop;
   connect(this, &TfrmTVGuideAvailableChannels::Finished, &loop, &QEventLoop::quit);
   show();

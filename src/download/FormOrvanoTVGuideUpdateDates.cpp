@@ -139,7 +139,7 @@ void TfrmOrvanoTVGuideUpdateDates::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TfrmOrvanoTVGuideUpdateDates::Execute() {
-  setWindowModality(Qt::ApplicationModal);
+  PrepareModal();
   result_.reset();
   QEventLoop loop;
   show();

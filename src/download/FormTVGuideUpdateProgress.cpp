@@ -129,7 +129,6 @@ void TThreadedProgressHandler::RunWithDialog(std::function<void()> callback) {
   canceled_ = false;
   std::unique_ptr<TfrmProgressBase> dialog(MakeDialog());
   AttachDialog(dialog.get());
-  dialog->setWindowModality(Qt::ApplicationModal);
   QObject::connect(dialog.get(), &TfrmProgressBase::CancelRequested, [this] { canceled_ = true; });
   QEventLoop loop;
   std::exception_ptr error;
@@ -152,8 +151,7 @@ void TThreadedProgressHandler::RunWithDialog(std::function<void()> callback) {
           Qt::QueuedConnection);
     });
   });
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+  dialog->PrepareModal();
   dialog->show();
   if (!finished) loop.exec();
   // Left early: the application is quitting, so the work ends before its next file.

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 
 #include "ChannelTreeView.h"
 #include "FileUtils.h"
+#include "FormMessage.h"
 #include "Format.h"
 #include "IniFileMediaManager.h"
 #include "OpenInBrowser.h"
@@ -26,10 +26,11 @@ constexpr const char* kTimeCaptions[] = {"Tipp", "Vormittag", "Nachmittag", "Abe
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void ShowPrintError(QWidget* parent, const std::string& message) {
-  QMessageBox box(QMessageBox::Warning, "Programm drucken", Q(message), QMessageBox::Ok, parent);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+void ShowPrintError(const std::string& message) {
+  TMessageParams p;
+  p.text = message;
+  p.type = TMsgDlgType::mtWarning;
+  MessageDlg(p);
 }
 
 }  // namespace
@@ -276,7 +277,7 @@ void TfrmOrvanoTVGuidePrint::Print() {
     IniFileMediaManager().TVGuide().SetHtmlColumnsPerPage(edtColumns->value());
     IniFileMediaManager().TVGuide().SetHtmlTimes(FormatRowSet(CheckedRows()));
   }
-  if (!LastResult.Error.empty()) ShowPrintError(parentWidget(), LastResult.Error);
+  if (!LastResult.Error.empty()) ShowPrintError(LastResult.Error);
   else if (!LastPagePath.empty()) OpenInBrowser(LastPagePath);
   accept();
 }

@@ -104,8 +104,7 @@ void TdlgReminderSetUp::closeEvent(QCloseEvent* event) {
 
 bool TdlgReminderSetUp::Execute(TReminderChoice& choice) {
   SetChoice(choice);
-  setWindowModality(Qt::ApplicationModal);
-  if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  PrepareModal();
   QEventLoop loop;
   connect(this, &TdlgReminderSetUp::Finished, &loop, &QEventLoop::quit);
   show();

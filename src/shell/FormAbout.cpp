@@ -32,8 +32,7 @@ TfrmAbout::TfrmAbout(const std::string& versionText, QWidget* parent) : TfrmOrva
 }
 
 void TfrmAbout::Execute() {
-  setWindowModality(Qt::ApplicationModal);
-  if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  PrepareModal();
   QEventLoop loop;
   connect(this, &TfrmAbout::Closed, &loop, &QEventLoop::quit);
   show();

@@ -20,20 +20,6 @@ namespace {
 bool gBringToFront = false;
 std::function<void(TMessageForm&)> gShownHook;
 
-// The window a question belongs to: the active one, else the program's visible
-// window (an open question over it first), so the question stays above it.
-QWidget* DialogOwner(const QWidget* self) {
-  auto candidate = [self](const QWidget* w) {
-    return w != nullptr && w != self && w->isVisible() && !w->isMinimized() &&
-           (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
-  };
-  if (QWidget* active = QApplication::activeWindow(); candidate(active)) return active;
-  QWidget* owner = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (candidate(w) && (owner == nullptr || qobject_cast<TMessageForm*>(w) != nullptr)) owner = w;
-  return owner;
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -226,23 +212,11 @@ void TMessageForm::closeEvent(QCloseEvent* event) {
 }
 
 TMessageResult TMessageForm::Execute() {
-  setWindowModality(Qt::ApplicationModal);
-  const QScreen* s = QGuiApplication::primaryScreen();
-  if (params_.left < 0 && params_.top < 0) {
-    if (s) move(s->availableGeometry().center() - rect().center());
-  } else {
-    move(std::max(0, params_.left), std::max(0, params_.top));
-  }
+  const bool centre = params_.left < 0 && params_.top < 0;
+  if (!centre) move(std::max(0, params_.left), std::max(0, params_.top));
+  PrepareModal(centre);
   QEventLoop loop;
   connect(this, &TMessageForm::Finished, &loop, &QEventLoop::quit);
-  // Transient for its owner without being its child: the owner may go while
-  // the question is open. X11 names the owner only of a dialog window.
-  if (parentWidget() == nullptr)
-    if (QWidget* owner = DialogOwner(this); owner != nullptr && owner->windowHandle() != nullptr) {
-      if (windowHandle() == nullptr) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-      winId();
-      if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
-    }
   show();
   if (gBringToFront) {
     gBringToFront = false;

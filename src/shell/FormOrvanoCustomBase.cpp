@@ -30,6 +30,20 @@ QToolButton* MakeFrameButton(QWidget* parent, const char* name, TFrameButton kin
   return b;
 }
 
+// The window a modal window belongs to: the active one, else the program's
+// visible window (an open modal one first).
+QWidget* ModalOwner(const QWidget* self) {
+  auto candidate = [self](const QWidget* w) {
+    return w != nullptr && w != self && w->isVisible() && !w->isMinimized() &&
+           (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+  };
+  if (QWidget* active = QApplication::activeWindow(); candidate(active)) return active;
+  QWidget* owner = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (candidate(w) && (owner == nullptr || w->isModal())) owner = w;
+  return owner;
+}
+
 Qt::Edges EdgesOf(unsigned hit) {
   Qt::Edges e;
   if (hit & fhLeft) e |= Qt::LeftEdge;
@@ -156,6 +170,20 @@ void TfrmOrvanoCustomBase::RestoreBounds(const TWindowBounds& b) {
       resize(b.width > 0 ? b.width : width(), b.height > 0 ? b.height : height());
       break;
   }
+}
+
+void TfrmOrvanoCustomBase::PrepareModal(bool centre) {
+  setWindowModality(Qt::ApplicationModal);
+  if (centre)
+    if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  // Transient for its owner without being its child: the owner may go while
+  // this one is open. X11 names the owner only of a dialog window.
+  if (parentWidget() != nullptr) return;
+  QWidget* owner = ModalOwner(this);
+  if (owner == nullptr || owner->windowHandle() == nullptr) return;
+  if (windowHandle() == nullptr) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+  winId();
+  if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
 }
 
 QRegion TfrmOrvanoCustomBase::FrameRegion(const QSize& size) {

@@ -33,6 +33,10 @@ class TfrmOrvanoCustomBase : public QWidget {
   void RestoreBounds(const TWindowBounds& bounds);
   // The frame's region: the rectangle without the cut corners.
   static QRegion FrameRegion(const QSize& size);
+  // Before a modal show: application-modal, centred on the screen when asked,
+  // and kept above the window it belongs to, so it can never hide behind it
+  // while it blocks that window.
+  void PrepareModal(bool centre = true);
 
  protected:
   // The frame's minimise button; the guide window sends it to the tray.

@@ -195,6 +195,26 @@ TEST_F(ShellGuiTest, TheQuitQuestionIsTransientForTheVisibleGuideWindow) {
   EXPECT_EQ(owners[2], guide.windowHandle());
 }
 
+TEST_F(ShellGuiTest, AModalWindowIsCentredAndKeptAboveTheWindowItBlocks) {
+  TfrmOrvanoCustomBase guide;
+  guide.setWindowTitle("Quovix");
+  guide.show();
+  TfrmOrvanoCustomBase dialog;
+  dialog.resize(300, 120);
+  dialog.PrepareModal();
+  EXPECT_TRUE(dialog.isModal());
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((dialog.geometry().center() - centre).manhattanLength(), 2);
+  ASSERT_NE(dialog.windowHandle(), nullptr);
+  EXPECT_EQ(dialog.windowHandle()->transientParent(), guide.windowHandle());
+  EXPECT_EQ(dialog.parentWidget(), nullptr);
+
+  TfrmOrvanoCustomBase placed;
+  placed.move(10, 20);
+  placed.PrepareModal(false);
+  EXPECT_EQ(placed.pos(), QPoint(10, 20));
+}
+
 TEST_F(ShellGuiTest, SplashProgressRules) {
   TfrmSplash splash({}, "0.1.0.0");
   splash.show();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "DisplayBenchSupport.h"
 #include "DisplayFonts.h"
 #include "Generator.h"
 #include "QtTextMeasurer.h"
@@ -28,46 +29,10 @@ namespace {
 
 const TDateTime kDay = EncodeDate(2026, 12, 14);
 
-struct TBenchWorld {
-  TDaysChannels days;
-  TTVGuideFilter filter;
-  std::unique_ptr<TTVGuideDisplayStandard> view;
-
-  TBenchWorld() {
-    static int argc = 1;
-    static char name[] = "bench_display";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    TGeneratorOptions options;
-    options.channels = 100;
-    options.daysBefore = 0;
-    options.daysAfter = 0;
-    options.today = kDay;
-    const TListing listing = GenerateListing(options);
-    auto* list = days.AddDay(std::make_unique<TChannelsList>());
-    for (const auto& c : listing.channels) {
-      const TTeleCastingList* telecasts = listing.FindDay(c.id, kDay);
-      if (!telecasts) continue;
-      auto channel = std::make_unique<TChannel>();
-      channel->SetName(c.id);
-      channel->SetDisplayName(c.name);
-      telecasts->CopyInto(channel->Telecasts());
-      filter.ShownChannels().Add(c.id);
-      list->Add(std::move(channel));
-    }
-    view = std::make_unique<TTVGuideDisplayStandard>();
-    view->Filter().Assign(filter);
-    view->resize(1280, 800);
-    view->SetClock([] { return kDay + EncodeTime(21, 0, 0); });
-    view->show();
-    view->ShowDay(&days, TTVGuideParameter{}, false, kDay);
-    view->JumpToTimeBlock(3);
-  }
-};
+using TBenchWorld = TViewBenchWorld<TTVGuideDisplayStandard>;
 
 TBenchWorld& World() {
-  static TBenchWorld world;
+  static TBenchWorld world(kDay, {kDay}, 1280);
   return world;
 }
 
@@ -109,16 +74,13 @@ void BM_Layout_Reference(benchmark::State& state) {
 BENCHMARK(BM_Layout_Reference)->Unit(benchmark::kMillisecond);
 
 void BM_Layout_Repeated(benchmark::State& state) {
-  auto& w = World();
-  for (auto _ : state) w.view->Display();
+  BenchRepeatedDisplay(state, World());
   Label(state);
 }
 BENCHMARK(BM_Layout_Repeated)->Unit(benchmark::kMillisecond);
 
 void BM_Paint_View(benchmark::State& state) {
-  auto& w = World();
-  QImage image(w.view->viewport()->size(), QImage::Format_RGB32);
-  for (auto _ : state) w.view->viewport()->render(&image);
+  BenchViewportPaint(state, World());
   Label(state);
 }
 BENCHMARK(BM_Paint_View)->Unit(benchmark::kMillisecond);

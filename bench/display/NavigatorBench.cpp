@@ -10,6 +10,7 @@
 #include <QImage>
 #include <cstdlib>
 
+#include "DisplayBenchSupport.h"
 #include "DisplayFonts.h"
 #include "Generator.h"
 #include "QtTextMeasurer.h"
@@ -20,47 +21,10 @@ namespace {
 const TDateTime kDay = EncodeDate(2026, 12, 14);
 constexpr int kWidth = 1000;
 
-struct TNavBenchWorld {
-  TDaysChannels days;
-  TTVGuideFilter filter;
-  std::unique_ptr<TTVGuideDisplayNavigator> view;
-
-  TNavBenchWorld() {
-    static int argc = 1;
-    static char name[] = "bench_display_nav";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    TGeneratorOptions options;
-    options.channels = 100;
-    options.daysBefore = 0;
-    options.daysAfter = 1;
-    options.today = kDay;
-    const TListing listing = GenerateListing(options);
-    auto* list = days.AddDay(std::make_unique<TChannelsList>());
-    for (const auto& c : listing.channels) {
-      auto channel = std::make_unique<TChannel>();
-      channel->SetName(c.id);
-      channel->SetDisplayName(c.name);
-      // The TV day runs into the next date's night.
-      for (TDateTime d : {kDay, kDay + 1})
-        if (const TTeleCastingList* telecasts = listing.FindDay(c.id, d))
-          for (const TTeleCasting* t : *telecasts) channel->Telecasts().Add(t->Clone());
-      filter.ShownChannels().Add(c.id);
-      list->Add(std::move(channel));
-    }
-    view = std::make_unique<TTVGuideDisplayNavigator>();
-    view->Filter().Assign(filter);
-    view->resize(kWidth, 800);
-    view->SetClock([] { return kDay + EncodeTime(21, 0, 0); });
-    view->show();
-    view->ShowDay(&days, TTVGuideParameter{}, false, kDay);
-    view->JumpToTimeBlock(3);
-  }
-};
+using TNavBenchWorld = TViewBenchWorld<TTVGuideDisplayNavigator>;
 
 TNavBenchWorld& World() {
-  static TNavBenchWorld world;
+  static TNavBenchWorld world(kDay, {kDay, kDay + 1}, kWidth);
   return world;
 }
 
@@ -109,16 +73,13 @@ void BM_NavLayout_Reference(benchmark::State& state) {
 BENCHMARK(BM_NavLayout_Reference)->Unit(benchmark::kMillisecond);
 
 void BM_NavLayout_Repeated(benchmark::State& state) {
-  auto& w = World();
-  for (auto _ : state) w.view->Display();
+  BenchRepeatedDisplay(state, World());
   Label(state);
 }
 BENCHMARK(BM_NavLayout_Repeated)->Unit(benchmark::kMillisecond);
 
 void BM_NavPaint_View(benchmark::State& state) {
-  auto& w = World();
-  QImage image(w.view->viewport()->size(), QImage::Format_RGB32);
-  for (auto _ : state) w.view->viewport()->render(&image);
+  BenchViewportPaint(state, World());
   Label(state);
 }
 BENCHMARK(BM_NavPaint_View)->Unit(benchmark::kMillisecond);

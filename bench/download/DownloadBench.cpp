@@ -36,13 +36,8 @@ TServedListing& Served() {
 void BM_ManagerFetchVerifyStore40x7(benchmark::State& state) {
   TServedListing& s = Served();
   TTVGuideChannelData channels;
-  TRecTVGuideChannelCategory* c = channels.Root().Add();
-  c->ID = 1;
-  for (const auto& id : s.channels) c->channels.Add()->ID = id;
   TTVGuideDownloadSettings settings;
-  settings.DataFolder = s.base + "/tvdata";
-  settings.BaseAddress = s.Programs();
-  settings.PassPhrase = std::string(kDefaultChannelPassPhrase);
+  ServedChannelsAndSettings(s, channels, settings);
   settings.ThreadCount = kThreads;
   // The reference runs at normal priority; on a shared machine the lowered
   // workers would measure the other programs, not this work.

@@ -20,6 +20,8 @@
 #include "DataServer.h"
 #include "Generator.h"
 #include "KryptUtils.h"
+#include "TVGuideChannelData.h"
+#include "TVGuideDownloadManager.h"
 
 // The generated listing served from a temporary folder; `channels` are those
 // with a file on at least one of the `days` days from `first`, `urls` those
@@ -54,6 +56,18 @@ struct TServedListing {
   }
   std::string Programs() const { return server->Url() + "programme/"; }
 };
+
+// The served channels, all active, in one category (ID 1) of `channels`; the
+// settings point the manager at the served listing with a data folder beside it.
+inline void ServedChannelsAndSettings(const TServedListing& s, TTVGuideChannelData& channels,
+                                      TTVGuideDownloadSettings& settings) {
+  TRecTVGuideChannelCategory* c = channels.Root().Add();
+  c->ID = 1;
+  for (const auto& id : s.channels) c->channels.Add()->ID = id;
+  settings.DataFolder = s.base + "/tvdata";
+  settings.BaseAddress = s.Programs();
+  settings.PassPhrase = std::string(kDefaultChannelPassPhrase);
+}
 
 inline size_t CollectCurlBody(char* data, size_t size, size_t n, void* user) {
   static_cast<std::string*>(user)->append(data, size * n);

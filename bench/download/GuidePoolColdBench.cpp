@@ -51,13 +51,8 @@ struct TEvents : ITVGuidePoolEvents {
 void BM_PoolColdDay(benchmark::State& state) {
   TServedListing& s = Served();
   TTVGuideChannelData channels;
-  TRecTVGuideChannelCategory* c = channels.Root().Add();
-  c->ID = 1;
-  for (const auto& id : s.channels) c->channels.Add()->ID = id;
   TTVGuideDownloadSettings settings;
-  settings.DataFolder = s.base + "/tvdata";
-  settings.BaseAddress = s.Programs();
-  settings.PassPhrase = std::string(kDefaultChannelPassPhrase);
+  ServedChannelsAndSettings(s, channels, settings);
   settings.ThreadCount = 0;  // only the pool's workers fetch
   TTVGuideFileSettings::SetPassPhrase(kDefaultChannelPassPhrase);
   TQueuedDispatcher dispatcher;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "E2eProcess.h"
 #include "TestHelpers.h"
@@ -45,6 +47,25 @@ class TE2eTest : public ::testing::Test {
     return true;
   }
 
+  // Ends what a test left running (the program hard, the data server
+  // politely) and removes the test folder.
+  void TearDown() override {
+    for (pid_t p : running) {
+      ::kill(p, SIGKILL);
+      WaitExit(p);
+    }
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      WaitExit(server);
+    }
+    if (out) fclose(out);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+
+  std::filesystem::path dir;
+  std::vector<pid_t> running;  // program instances still to end
+  pid_t server = -1;           // the data server, when one was started
+  FILE* out = nullptr;         // its output
   static inline pid_t xvfb = -1;
   static inline bool ready = false;
 };

@@ -40,18 +40,6 @@ class GuideE2eTest : public TE2eTest {
                         "--all"}),
               0);
   }
-  void TearDown() override {
-    for (pid_t p : running) {
-      ::kill(p, SIGKILL);
-      WaitExit(p);
-    }
-    if (server > 0) {
-      ::kill(server, SIGTERM);
-      WaitExit(server);
-    }
-    if (out) fclose(out);
-    if (!dir.empty()) fs::remove_all(dir);
-  }
   void StartServer() {
     std::string base;
     ASSERT_TRUE(ServeFor({TDataServerProcess::kExe, "serve", "--root", data, "--port", "0", "--access-log",
@@ -116,12 +104,8 @@ class GuideE2eTest : public TE2eTest {
     return files;
   }
 
-  fs::path dir;
   std::string data, app;
   TDateTime today = 0;
-  pid_t server = -1;
-  FILE* out = nullptr;
-  std::vector<pid_t> running;
 };
 
 TEST_F(GuideE2eTest, OpensTodayFetchesEachFileOnceAndASecondStartEnds) {

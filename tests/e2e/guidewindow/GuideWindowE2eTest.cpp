@@ -230,16 +230,8 @@ class GuideWindowE2eTest : public TE2eTest {
     WriteFileAtomic(app + "/Quovix.ini", "[TVGuide]\nDownloadBlock=1\n[MessageDialogs]\nShowConfirmAppClose=0\n");
   }
   void TearDown() override {
-    if (guide > 0) {
-      ::kill(guide, SIGKILL);
-      WaitExit(guide);
-    }
-    if (server > 0) {
-      ::kill(server, SIGTERM);
-      WaitExit(server);
-    }
-    if (out) fclose(out);
-    if (!dir.empty()) fs::remove_all(dir);
+    if (guide > 0) running.push_back(guide);
+    TE2eTest::TearDown();
   }
 
   void StartServer(const std::vector<std::string>& faults) {
@@ -407,12 +399,10 @@ class GuideWindowE2eTest : public TE2eTest {
     return s.Ok() ? s.Ink(layout.left + 30, layout.bottom + 30, layout.right - 20, layout.windowBottom - 20) : -1;
   }
 
-  fs::path dir;
   std::string data, app;
   std::vector<std::string> ids;
   TDateTime today = 0;
-  pid_t server = -1, guide = -1;
-  FILE* out = nullptr;
+  pid_t guide = -1;
   TWin main;
   TScreen screen;
   TLayout layout;

@@ -40,13 +40,6 @@ class ReminderE2eTest : public TE2eTest {
     if (!ready) GTEST_SKIP() << "Xvfb, xdotool or python3 missing";
     ASSERT_TRUE(MakeProgramFolder("qvx_rem_e2e_", QUOVIX_EXE, "prog", dir));
   }
-  void TearDown() override {
-    for (pid_t p : running) {
-      ::kill(p, SIGKILL);
-      WaitExit(p);
-    }
-    if (!dir.empty()) fs::remove_all(dir);
-  }
   std::string Exe() const { return (dir / "prog" / "Quovix").string(); }
   std::string List() const { return (dir / "prog" / "Remindlist.xml").string(); }
   std::string LogText() const {
@@ -79,8 +72,6 @@ class ReminderE2eTest : public TE2eTest {
     if (const char* d = std::getenv("QUOVIX_SHOTS_DIR")) Sh("import -window root " + std::string(d) + "/" + name + ".png");
   }
 
-  fs::path dir;
-  std::vector<pid_t> running;
 };
 
 TEST_F(ReminderE2eTest, DirectoryInPlaceOfTheListIsSetAsideAndKept) {

@@ -50,13 +50,6 @@ class ShellE2eTest : public TE2eTest {
     if (!ready) GTEST_SKIP() << "Xvfb, xdotool or x11-utils missing";
     ASSERT_TRUE(MakeProgramFolder("qvx_e2e_", QUOVIX_EXE, "prog", dir));
   }
-  void TearDown() override {
-    for (pid_t p : running) {
-      ::kill(p, SIGKILL);
-      WaitExit(p);
-    }
-    if (!dir.empty()) fs::remove_all(dir);
-  }
   std::string Exe() const { return (dir / "prog" / "Quovix").string(); }
   pid_t StartGuide(std::vector<std::string> args = {}) {
     args.insert(args.begin(), Exe());
@@ -84,8 +77,6 @@ class ShellE2eTest : public TE2eTest {
     if (const char* d = std::getenv("QUOVIX_SHOTS_DIR")) Sh(std::string("import -window root ") + d + "/" + name);
   }
 
-  fs::path dir;
-  std::vector<pid_t> running;
 };
 }  // namespace
 

@@ -109,18 +109,6 @@ class PrintE2eTest : public TE2eTest {
                                        << "\nSelectedChannelCategory=1\n";
     std::ofstream((dir / "parse.py").string()) << kParser;
   }
-  void TearDown() override {
-    for (pid_t p : running) {
-      ::kill(p, SIGKILL);
-      WaitExit(p);
-    }
-    if (server > 0) {
-      ::kill(server, SIGTERM);
-      WaitExit(server);
-    }
-    if (out) fclose(out);
-    if (!dir.empty()) fs::remove_all(dir);
-  }
   void StartServer() {
     std::string base;
     ASSERT_TRUE(ServeFor({TDataServerProcess::kExe, "serve", "--root", data, "--port", "0"}, app + "/Quovix", server,
@@ -209,12 +197,9 @@ class PrintE2eTest : public TE2eTest {
     return parsed;
   }
 
-  fs::path dir;
   std::string data, app, mainWindow;
   TDateTime today = 0;
-  pid_t server = -1, guide = -1;
-  FILE* out = nullptr;
-  std::vector<pid_t> running;
+  pid_t guide = -1;
 };
 
 TEST_F(PrintE2eTest, BothEntriesWriteAnEscapedPageAndOpenItInTheUsersBrowser) {

@@ -20,6 +20,7 @@
 
 extern char** environ;
 
+// Starts `args` (a bare name looked up in PATH), its stdout on `outFd` when given.
 inline pid_t SpawnProgram(const std::vector<std::string>& args, int outFd = -1) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -28,7 +29,7 @@ inline pid_t SpawnProgram(const std::vector<std::string>& args, int outFd = -1) 
   posix_spawn_file_actions_init(&fa);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, STDOUT_FILENO);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   return rc == 0 ? pid : -1;
 }

@@ -15,39 +15,16 @@
 #include "KryptUtils.h"
 #include "TeleCastFiles.h"
 #include "TestSupport.h"
-
-extern char** environ;
+#include "download/DataServerProcess.h"
 
 namespace {
 
 const char* kExe = QUOVIX_DATASERVER_EXE;
 const TDateTime kToday = EncodeDate(2025, 3, 10);
 
-// Runs a program with an argument vector; its stdout goes to `outPipe` when given.
-pid_t Spawn(const std::vector<std::string>& args, int outFd = -1) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, STDOUT_FILENO);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  return rc == 0 ? pid : -1;
-}
-
-int RunProgram(const std::vector<std::string>& args) {
-  const pid_t pid = Spawn(args);
-  if (pid < 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string Generate(const TTempFolder& tmp, const std::string& name) {
   const std::string dir = tmp / name;
-  EXPECT_EQ(RunProgram({kExe, "generate", "--out", dir, "--channels", "12", "--days-before", "1", "--days-after", "2",
+  EXPECT_EQ(RunToEnd({kExe, "generate", "--out", dir, "--channels", "12", "--days-before", "1", "--days-after", "2",
                  "--seed", "42", "--today", "10.03.2025"}),
             0);
   return dir;
@@ -74,7 +51,7 @@ TEST(DataServerE2E, GenerateServeAndFetchWithCurl) {
 
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const pid_t server = Spawn({kExe, "serve", "--root", dir, "--port", "0"}, fds[1]);
+  const pid_t server = SpawnProgram({kExe, "serve", "--root", dir, "--port", "0"}, fds[1]);
   close(fds[1]);
   ASSERT_GT(server, 0);
   FILE* out = fdopen(fds[0], "r");
@@ -94,10 +71,10 @@ TEST(DataServerE2E, GenerateServeAndFetchWithCurl) {
   const std::string last = expected.channels.back().id;
   ASSERT_FALSE(expected.FindDay(last, GeneratorGapDay(g)));
   const std::string day = ChannelDayServerName(kToday, "SUED", kChannelFileExtension);
-  EXPECT_EQ(RunProgram({"curl", "-sf", "-o", tmp / "list.xml", base + std::string(kChannelListName)}), 0);
-  EXPECT_EQ(RunProgram({"curl", "-sf", "-o", tmp / "day.dat", base + "programme/" + day}), 0);
-  EXPECT_EQ(RunProgram({"curl", "-sf", "-o", tmp / "next.dat", base + "programme/" + ChannelDayServerName(GeneratorGapDay(g) + 1, last, ".dat")}), 0);
-  EXPECT_EQ(RunProgram({"curl", "-sf", "-o", tmp / "gap.dat", base + "programme/" + ChannelDayServerName(GeneratorGapDay(g), last, ".dat")}),
+  EXPECT_EQ(RunToEnd({"curl", "-sf", "-o", tmp / "list.xml", base + std::string(kChannelListName)}), 0);
+  EXPECT_EQ(RunToEnd({"curl", "-sf", "-o", tmp / "day.dat", base + "programme/" + day}), 0);
+  EXPECT_EQ(RunToEnd({"curl", "-sf", "-o", tmp / "next.dat", base + "programme/" + ChannelDayServerName(GeneratorGapDay(g) + 1, last, ".dat")}), 0);
+  EXPECT_EQ(RunToEnd({"curl", "-sf", "-o", tmp / "gap.dat", base + "programme/" + ChannelDayServerName(GeneratorGapDay(g), last, ".dat")}),
             22);  // 404 for the channel without data that day
   kill(server, SIGTERM);
   int status = 0;

@@ -285,6 +285,14 @@ void TOrvanoTVGuideApplication::CloseMainWindow() {
 bool TOrvanoTVGuideApplication::ConfirmClose() {
   auto& dialogs = IniFileMediaManager().MessageDialogs();
   if (!dialogs.ShowConfirmAppClose()) return true;
+  // A second close while the question is open (the tray's "Beenden", another
+  // window) waits for that answer instead of stacking a second question.
+  if (closeQuestionOpen_) return false;
+  closeQuestionOpen_ = true;
+  struct TReset {
+    bool& flag;
+    ~TReset() { flag = false; }
+  } reset{closeQuestionOpen_};
   TMessageParams p;
   p.text = "Soll das Programm wirklich beendet werden?";
   p.type = TMsgDlgType::mtConfirmation;

@@ -130,6 +130,7 @@ class TOrvanoTVGuideApplication : public QObject {
   std::unique_ptr<IAutoUpdate> autoUpdate_;
   bool optionsOpen_ = false;
   bool closing_ = false;
+  bool closeQuestionOpen_ = false;
 };
 
 TOrvanoTVGuideApplication& OrvanoTVGuideApplication();

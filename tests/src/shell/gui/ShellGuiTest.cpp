@@ -171,6 +171,21 @@ TEST_F(ShellGuiTest, ConfirmCloseStoresTheCheckBoxWhateverWasChosen) {
   EXPECT_EQ(answer.shown, 2);
 }
 
+TEST_F(ShellGuiTest, ACloseWhileTheQuitQuestionIsOpenWaitsForItsAnswer) {
+  auto app = std::make_unique<TOrvanoTVGuideApplication>(nullptr, dispatcher, Ini());
+  int shown = 0;
+  bool inner = true;
+  SetMessageDialogShownHook([&](TMessageForm& form) {
+    ++shown;
+    inner = app->ConfirmClose();  // e.g. the tray's "Beenden" meanwhile
+    form.Choose(0);               // "&Ja"
+  });
+  EXPECT_TRUE(app->ConfirmClose());
+  SetMessageDialogShownHook({});
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(inner);
+}
+
 TEST_F(ShellGuiTest, TheQuitQuestionIsTransientForTheVisibleGuideWindow) {
   auto app = std::make_unique<TOrvanoTVGuideApplication>(nullptr, dispatcher, Ini());
   std::vector<QWindow*> owners;

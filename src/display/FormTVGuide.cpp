@@ -404,6 +404,8 @@ void TfrmTVGuide::CreateHint() {
   FHint->SetMaxTextWidth(284);
   FHint->Now = FHooks.Now;
   if (FHooks.SetUpReminder) FHint->OnReminder = FHooks.SetUpReminder;
+  if (FHooks.AddFavourite) FHint->OnFavourite = FHooks.AddFavourite;
+  if (FHooks.RecommendTelecast) FHint->OnRecommend = FHooks.RecommendTelecast;
   if (!folder.empty()) FCleaner = std::make_unique<TThreadCleanCache>(folder, maxCount, maxKB);
   FView->SetHintImagesEnabled(images);
   FView->OnOpenHint = [this](TTVGuideDisplayStandard*, TTeleCasting* telecast, QRect globalRect, QPoint) {
@@ -435,6 +437,16 @@ void TfrmTVGuide::WireParameter() {
   if (FHooks.SetUpReminder)
     FParameter.OnSetReminder = [this](TTVGuideSender, const TTeleCasting& copy, TDateTime day) {
       FHooks.SetUpReminder(copy, day);
+    };
+  FParameter.OnAddFavorite = nullptr;
+  if (FHooks.AddFavourite)
+    FParameter.OnAddFavorite = [this](TTVGuideSender, TTeleCasting* t) {
+      if (t) FHooks.AddFavourite(*t);
+    };
+  FParameter.OnRecommendTeleCasting = nullptr;
+  if (FHooks.RecommendTelecast)
+    FParameter.OnRecommendTeleCasting = [this](TTVGuideSender, TTeleCasting* t) {
+      if (t) FHooks.RecommendTelecast(*t);
     };
   // The telecast menus' shop and web searches open their pages in the browser.
   if (FHooks.ShopSearch)

@@ -73,6 +73,10 @@ struct TTVGuideWindowHooks {
   std::function<TDateTime()> Now;
   // The reminder set-up on a copy of the telecast.
   std::function<void(const TTeleCasting& copy, TDateTime day)> SetUpReminder;
+  // A telecast as a new favourite, and its recommendation by e-mail. While one
+  // is missing, its menu entries and hint button stay disabled.
+  std::function<void(const TTeleCasting& copy)> AddFavourite;
+  std::function<void(const TTeleCasting& copy)> RecommendTelecast;
   // Picture downloads of the detail hint ("LINKPROGRAMIMAGES"); without a
   // fetcher only cached pictures are shown.
   IPictureFetcher* Pictures = nullptr;
@@ -155,6 +159,8 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   // Shows the active view: the navigator takes the programme view's filter first.
   void DisplayActiveView();
   TfrmTVGuideCoolHintTeleCasting* Hint() const { return FHint.get(); }
+  // The call-backs both views' telecast menus run.
+  const TTVGuideParameter& ViewParameter() const { return FParameter; }
   QMenuBar* MainMenu() const { return FMenuBar; }
   QString CaptionText() const;
   QString DateLabelText() const;

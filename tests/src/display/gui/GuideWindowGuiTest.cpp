@@ -442,6 +442,40 @@ TEST_F(TGuideWindowTest, HintSearchButtonsOpenTheirMenusAndRunTheChosenSearch) {
   EXPECT_EQ(research, (std::vector<std::pair<int, std::string>>{{1, "Tatort ch0"}}));
 }
 
+TEST_F(TGuideWindowTest, FavouriteAndRecommendationAreOfferedOnlyWhereSomethingTakesThem) {
+  for (const bool wired : {false, true}) {
+    std::vector<std::string> taken;
+    TTVGuideWindowHooks hooks = Hooks();
+    if (wired) {
+      hooks.AddFavourite = [&](const TTeleCasting& t) { taken.push_back("Favorit: " + t.Titel()); };
+      hooks.RecommendTelecast = [&](const TTeleCasting& t) { taken.push_back("Empfehlung: " + t.Titel()); };
+    }
+    TfrmTVGuide window(hooks);
+    TTVGuide guide("t", Ids(1));
+    auto channel = Channel("ch0");
+    TTeleCasting* later = AddTelecast(*channel, 0, 22, 30, "Spätfilm", 90);  // after the window's 21:00
+    guide.AddLoadedChannel(std::move(channel));
+    window.ShowGuide(guide, TestDay());
+
+    TTVGuideMenuContext context;
+    context.Telecast = later;
+    context.Now = TestDay() + EncodeTime(21, 0, 0);
+    for (const TTVGuideMenuItem& item : BuildContextMenu(context, TTVGuideViewSettings{}, window.ViewParameter())) {
+      if (item.Action != TTVGuideMenuAction::Favourite && item.Action != TTVGuideMenuAction::Recommend) continue;
+      EXPECT_EQ(item.Enabled, wired) << item.Caption;
+      if (wired) RunSharedTelecastAction(window.ViewParameter(), nullptr, item, *later, {}, TestDay());
+    }
+    TfrmTVGuideCoolHintTeleCasting* hint = window.Hint();
+    hint->ShowAt(*later, TestDay(), QPoint(100, 100));
+    EXPECT_EQ(hint->Button(hbFavourite)->Enabled(), wired);
+    EXPECT_EQ(hint->Button(hbRecommend)->Enabled(), wired);
+    hint->hide();
+    if (wired) {
+      EXPECT_EQ(taken, (std::vector<std::string>{"Empfehlung: Spätfilm", "Favorit: Spätfilm"}));
+    }
+  }
+}
+
 TEST(GuideWindowShopSearch, AddressPerModeWithTheTextEncoded) {
   TDatShopping shopping;
   shopping.Link = "http://127.0.0.1/einkauf.html?q={SUCHTEXT}";

@@ -54,7 +54,7 @@ std::string BuildServiceConfigXml(const TServiceConfigOptions& options) {
   w.CloseTag("COMMON");
   w.OpenTag("INTERNETRESEARCHES");
   for (const auto& [name, source] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
-           {"Im Demo-Lexikon nachschlagen", "lexikon"}, {"Im Demo-Filmarchiv suchen", "filmarchiv"}}) {
+           {"Demo-Lexikon", "lexikon"}, {"Demo-Filmarchiv", "filmarchiv"}}) {
     w.OpenTag("INTERNETRESEARCH");
     w.Element("NAME", name);
     w.Element("LINK", pages + "suche.html?quelle=" + std::string(source) + "&q=" + std::string(kSearchPlaceholder));

@@ -74,6 +74,7 @@ class TReminderQtUi : public IReminderUi {
     if (!list_) {
       list_ = new TfrmReminders(*manager_);
       list_->setAttribute(Qt::WA_DeleteOnClose);
+      list_->CentreOnScreen();
     }
     list_->show();
     list_->raise();

@@ -157,10 +157,9 @@ TWindowBounds TfrmOrvanoCustomBase::ReadBounds() const {
 }
 
 void TfrmOrvanoCustomBase::RestoreBounds(const TWindowBounds& b) {
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   switch (WindowRestoreKind(b)) {
     case TRestoreKind::Centre:
-      if (s) move(s->availableGeometry().center() - rect().center());
+      CentreOnScreen();
       break;
     case TRestoreKind::Maximise:
       if (!maximised_) ToggleMaximise();
@@ -172,10 +171,14 @@ void TfrmOrvanoCustomBase::RestoreBounds(const TWindowBounds& b) {
   }
 }
 
+void TfrmOrvanoCustomBase::CentreOnScreen() {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (s) move(s->availableGeometry().center() - rect().center());
+}
+
 void TfrmOrvanoCustomBase::PrepareModal(bool centre) {
   setWindowModality(Qt::ApplicationModal);
-  if (centre)
-    if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  if (centre) CentreOnScreen();
   // Transient for its owner without being its child: the owner may go while
   // this one is open. X11 names the owner only of a dialog window.
   if (parentWidget() != nullptr) return;

@@ -37,6 +37,7 @@ class TfrmOrvanoCustomBase : public QWidget {
   // and kept above the window it belongs to, so it can never hide behind it
   // while it blocks that window.
   void PrepareModal(bool centre = true);
+  void CentreOnScreen();
 
  protected:
   // The frame's minimise button; the guide window sends it to the tray.

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -139,7 +140,14 @@ TMessageForm::TMessageForm(const TMessageParams& params, QWidget* parent) : Tfrm
   message->setObjectName("lblMessage");
   message->setTextFormat(Qt::PlainText);
   message->setWordWrap(true);
-  message->setMinimumWidth(220);
+  // As wide as its longest line, up to about half a screen: a standard message
+  // box breaks only long lines, not every line at the narrowest width.
+  int widest = 0;
+  for (const QString& line : message->text().split('\n'))
+    widest = std::max(widest, message->fontMetrics().horizontalAdvance(line));
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int most = screen ? std::max(300, screen->availableGeometry().width() / 2) : 500;
+  message->setMinimumWidth(std::clamp(widest + 2, 220, std::min(most, 520)));
   row->addWidget(message, 1);
   layout->addLayout(row);
   if (params.checkCaption) {

@@ -136,7 +136,48 @@ class TNoPictureFetcher : public IPictureFetcher {
   }
 };
 
+
 }  // namespace
+
+// The tool bar's caption: the bold text and the version in small print. Where
+// the room is too narrow, the version goes first, then the text ends in "…";
+// the whole text stays in the tooltip.
+class TCaptionLabel : public QLabel {
+ public:
+  explicit TCaptionLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::RichText); }
+  void SetParts(const QString& caption, const QString& version) {
+    caption_ = caption;
+    version_ = version;
+    Rebuild();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Rebuild();
+  }
+
+ private:
+  void Rebuild() {
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    QFont small = font();
+    small.setPointSizeF(std::max(1.0, font().pointSizeF() * 0.8));
+    const int room = contentsRect().width();
+    const int whole = boldMetrics.horizontalAdvance(caption_) + 5 * fontMetrics().horizontalAdvance(' ') +
+                      QFontMetrics(small).horizontalAdvance(version_);
+    QString text;
+    if (whole <= room)
+      text = "<b>" + caption_.toHtmlEscaped() + "</b>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<font size=\"1\">" +
+             version_.toHtmlEscaped() + "</font>";
+    else
+      text = "<b>" + boldMetrics.elidedText(caption_, Qt::ElideRight, room).toHtmlEscaped() + "</b>";
+    if (text != this->text()) setText(text);
+  }
+
+  QString caption_, version_;
+};
 
 TfrmTVGuide::TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent)
     : TfrmOrvanoCustomBase(parent), FHooks(std::move(hooks)) {
@@ -321,9 +362,8 @@ QWidget* TfrmTVGuide::BuildTopBar() {
   connect(btnReminders, &QToolButton::clicked, this, [this] {
     if (FHooks.ShowReminders) FHooks.ShowReminders();
   });
-  FCaption = new QLabel(w);
+  FCaption = new TCaptionLabel(w);
   FCaption->setObjectName("lblCaption");
-  FCaption->setTextFormat(Qt::RichText);
   // A long caption is cut, so the window never grows wider than the screen.
   FCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   FCaption->setMinimumWidth(60);
@@ -1409,9 +1449,8 @@ QString TfrmTVGuide::DateLabelText() const {
 
 void TfrmTVGuide::UpdateLabels() {
   // Fixed texts only; still escaped, so nothing here is read as markup.
-  FCaption->setText("<b>" + CaptionText().toHtmlEscaped() + "</b>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<font size=\"1\">" +
-                    Q(VersionCaptionText(FHooks.Version)).toHtmlEscaped() + "</font>");
-  // A narrow window cuts the caption; the whole text stays readable on hover.
+  FCaption->SetParts(CaptionText(), Q(VersionCaptionText(FHooks.Version)));
+  // A narrow window shortens the caption; the whole text stays readable on hover.
   FCaption->setToolTip(CaptionText() + "  " + Q(VersionCaptionText(FHooks.Version)));
   FDateLabel->setText(DateLabelText());
   const std::string status = FHooks.StatusText && FDate != 0 ? FHooks.StatusText(FDate) : std::string();

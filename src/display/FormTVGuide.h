@@ -32,6 +32,7 @@ class QScrollArea;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TCaptionLabel;
 class TTVGuideDisplayStandard;
 class TTVGuideDisplayNavigator;
 class THintScrollBox;
@@ -244,7 +245,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   TTVGuideDisplayNavigator* FNavigatorView = nullptr;
   QStackedWidget* FPages = nullptr;
   QMenuBar* FMenuBar = nullptr;
-  QLabel* FCaption = nullptr;
+  TCaptionLabel* FCaption = nullptr;
   QLabel* FDateLabel = nullptr;
   QLabel* FStatus = nullptr;
   THintScrollBox* FInspector = nullptr;

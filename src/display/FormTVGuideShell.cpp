@@ -98,11 +98,12 @@ class TTVGuideWindowShellImpl {
       };
     if (app.CanShowShopping()) hooks.ShowShopping = [&app] { app.ShowShopping(); };
     if (app.CanCheckForUpdates()) hooks.CheckForUpdates = [&app] { app.CheckForUpdates(); };
-    hooks.ShowInfo = [this, &app] {
+    hooks.ShowInfo = [&app] {
+      // Shown without waiting in a loop of its own; it deletes itself on close.
       auto* about = new TfrmAbout(app.GetVersionText(), nullptr);
       about->setAttribute(Qt::WA_DeleteOnClose);
+      about->PrepareModal();
       about->show();
-      (void)this;
     };
     hooks.OpenServiceLink = [&app](bool forum) { app.OpenServiceLink(forum); };
     hooks.OpenLink = [](const std::string& address) { OpenInBrowser(address); };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,41 +82,79 @@ std::vector<std::string> Words(const std::string& line) {
   return out;
 }
 
+
+// One harness run: a generated day in a test folder, a private X server, and
+// the harness reading commands on stdin and reporting on stdout. Whatever still
+// runs at the end is stopped, also when an assertion returned early.
+class THarnessRun {
+ public:
+  ~THarnessRun() {
+    for (pid_t p : {harness, xvfb}) {
+      if (p <= 0 || ::waitpid(p, nullptr, WNOHANG) != 0) continue;
+      ::kill(p, SIGTERM);
+      ::waitpid(p, nullptr, 0);
+    }
+    if (lines) {
+      for (const auto& l : lines->Seen()) std::printf("harness: %s\n", l.c_str());
+    }
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // Call with ASSERT_NO_FATAL_FAILURE.
+  void Start(const std::string& exe, const std::string& prefix, const std::string& shotPrefix) {
+    shots = fs::temp_directory_path().string() + "/" + shotPrefix;
+    ASSERT_TRUE(MakeTestFolder(prefix, dir));
+    data = (dir / "data").string();
+    ASSERT_EQ(Shell(std::string(QUOVIX_DATASERVER) + " generate --out " + data +
+                  " --channels 12 --days-before 0 --days-after 1 --seed 7 --today 14.12.2026 >/dev/null"),
+              0);
+    int xfds[2];
+    ASSERT_EQ(::pipe(xfds), 0);
+    xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(xfds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    ::close(xfds[1]);
+    TLines xout(xfds[0]);
+    const std::string number = xout.WaitFor("");
+    ASSERT_FALSE(number.empty());
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    harness = Spawn({exe, data, "14.12.2026", "14.12.2026 21:05"}, in[0], out[1]);
+    ::close(in[0]);
+    ::close(out[1]);
+    input = in[1];
+    lines = std::make_unique<TLines>(out[0]);
+  }
+  void Send(const std::string& command) {
+    const std::string c = command + "\n";
+    ASSERT_EQ(::write(input, c.data(), c.size()), static_cast<ssize_t>(c.size()));
+  }
+  void Shot(const std::string& name) { Shell("import -window root " + shots + name + ".png"); }
+  // Quits the harness; true when it ended cleanly.
+  bool Quit() {
+    Send("quit");
+    int status = 0;
+    ::waitpid(harness, &status, 0);
+    harness = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  fs::path dir;
+  std::string data, shots;
+  pid_t xvfb = 0, harness = 0;
+  int input = -1;
+  std::unique_ptr<TLines> lines;
+};
+
 }  // namespace
 
 TEST(DisplayE2e, GeneratedDayInARealWindow) {
   if (Shell("command -v Xvfb xdotool import >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
-  fs::path dir;
-  ASSERT_TRUE(MakeTestFolder("quovix-grid-e2e-", dir));
-  const std::string data = (dir / "data").string();
-  ASSERT_EQ(Shell(std::string(QUOVIX_DATASERVER) + " generate --out " + data +
-                " --channels 12 --days-before 0 --days-after 1 --seed 7 --today 14.12.2026 >/dev/null"),
-            0);
-
-  int xfds[2];
-  ASSERT_EQ(::pipe(xfds), 0);
-  const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(xfds[1]), "-screen", "0", "1280x800x24",
-                            "-nolisten", "tcp"});
-  ::close(xfds[1]);
-  TLines xout(xfds[0]);
-  const std::string number = xout.WaitFor("");
-  ASSERT_FALSE(number.empty());
-  ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  ::unsetenv("QT_QPA_PLATFORM");
-
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t harness = Spawn({QUOVIX_HARNESS, data, "14.12.2026", "14.12.2026 21:05"}, in[0], out[1]);
-  ::close(in[0]);
-  ::close(out[1]);
-  TLines lines(out[0]);
-  auto send = [&](const std::string& command) {
-    const std::string c = command + "\n";
-    ASSERT_EQ(::write(in[1], c.data(), c.size()), static_cast<ssize_t>(c.size()));
-  };
-  const std::string tmp = fs::temp_directory_path().string();
-  auto shot = [&](const std::string& name) { Shell("import -window root " + tmp + "/quovix-grid-" + name + ".png"); };
+  THarnessRun run;
+  ASSERT_NO_FATAL_FAILURE(run.Start(QUOVIX_HARNESS, "quovix-grid-e2e-", "quovix-grid-"));
+  TLines& lines = *run.lines;
+  auto send = [&](const std::string& command) { run.Send(command); };
+  auto shot = [&](const std::string& name) { run.Shot(name); };
 
   EXPECT_NE(lines.WaitFor("CHANNELS 12"), "");
   ASSERT_NE(lines.WaitFor("READY"), "");
@@ -149,61 +188,18 @@ TEST(DisplayE2e, GeneratedDayInARealWindow) {
   EXPECT_NE(lines.WaitFor("SCROLL"), "") << "panning did not scroll";
   shot("panned");
 
-  send("quit");
-  int status = 0;
-  ::waitpid(harness, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::kill(xvfb, SIGTERM);
-  ::waitpid(xvfb, &status, 0);
-  for (const auto& l : lines.Seen()) std::printf("harness: %s\n", l.c_str());
-  fs::remove_all(dir);
+  EXPECT_TRUE(run.Quit());
 }
 
 // The side bar, the navigator and the week navigator around the programme view
 // (quovix_guide_harness). Screenshots: quovix-nav-*.png in the temporary folder.
 TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   if (Shell("command -v Xvfb xdotool import >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
-  fs::path dir;
-  ASSERT_TRUE(MakeTestFolder("quovix-nav-e2e-", dir));
-  const std::string data = (dir / "data").string();
-  ASSERT_EQ(Shell(std::string(QUOVIX_DATASERVER) + " generate --out " + data +
-                " --channels 12 --days-before 0 --days-after 1 --seed 7 --today 14.12.2026 >/dev/null"),
-            0);
-  int xfds[2];
-  ASSERT_EQ(::pipe(xfds), 0);
-  const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(xfds[1]), "-screen", "0", "1280x800x24",
-                            "-nolisten", "tcp"});
-  ::close(xfds[1]);
-  TLines xout(xfds[0]);
-  const std::string number = xout.WaitFor("");
-  ASSERT_FALSE(number.empty());
-  ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  ::unsetenv("QT_QPA_PLATFORM");
-
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t harness = Spawn({QUOVIX_GUIDE_HARNESS, data, "14.12.2026", "14.12.2026 21:05"}, in[0], out[1]);
-  // Both children end with the test, also when an assertion returns early.
-  struct TReaper {
-    pid_t pids[2];
-    ~TReaper() {
-      for (pid_t p : pids) {
-        if (p <= 0 || ::waitpid(p, nullptr, WNOHANG) != 0) continue;
-        ::kill(p, SIGTERM);
-        ::waitpid(p, nullptr, 0);
-      }
-    }
-  } reaper{{harness, xvfb}};
-  ::close(in[0]);
-  ::close(out[1]);
-  TLines lines(out[0]);
-  auto send = [&](const std::string& command) {
-    const std::string c = command + "\n";
-    ASSERT_EQ(::write(in[1], c.data(), c.size()), static_cast<ssize_t>(c.size()));
-  };
-  const std::string tmp = fs::temp_directory_path().string();
-  auto shot = [&](const std::string& name) { Shell("import -window root " + tmp + "/quovix-nav-" + name + ".png"); };
+  THarnessRun run;
+  ASSERT_NO_FATAL_FAILURE(run.Start(QUOVIX_GUIDE_HARNESS, "quovix-nav-e2e-", "quovix-nav-"));
+  TLines& lines = *run.lines;
+  auto send = [&](const std::string& command) { run.Send(command); };
+  auto shot = [&](const std::string& name) { run.Shot(name); };
   // The tree as the harness describes it: category -> channels in order, and points.
   struct TChannelAt {
     std::string category, id, text, check;
@@ -330,11 +326,5 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   EXPECT_EQ((*later)[2], "closed");
   shot("nextday");
 
-  send("quit");
-  int status = 0;
-  ::waitpid(harness, &status, 0);
-  reaper.pids[0] = 0;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (const auto& l : lines.Seen()) std::printf("harness: %s\n", l.c_str());
-  fs::remove_all(dir);
+  EXPECT_TRUE(run.Quit());
 }

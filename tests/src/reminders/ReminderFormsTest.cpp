@@ -22,6 +22,7 @@
 #include "ReminderFakes.h"
 #include "ReminderTestData.h"
 #include "TestHelpers.h"
+#include "QtTestApp.h"
 
 namespace {
 const TDateTime kNow = EncodeDateTime(2026, 12, 14, 18, 0, 0);
@@ -33,17 +34,9 @@ void Shot(QWidget& w, const char* name) {
   w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
 }
 
-QApplication& App() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 TEST(ReminderForms, NotificationsQueueAndSitBottomRight) {
-  App();
+  QtApp();
   std::vector<std::string> opened;
   TfrmReminderNotify window([&](const TOrvanoReminderNote& n) { opened.push_back(n.Caption); });
   auto first = MakeNote("Tom & <i>Jerry</i>", kNow);
@@ -68,7 +61,7 @@ TEST(ReminderForms, NotificationsQueueAndSitBottomRight) {
 }
 
 TEST(ReminderForms, SetUpDialogOffersOnlyAvailableKinds) {
-  App();
+  QtApp();
   int asked = 0;
   TdlgReminderSetUp dialog("Erinnerung an: Film", {true, true, true, false, true, false},
                            [&](const TReminderChoice& c) {
@@ -100,7 +93,7 @@ TEST(ReminderForms, SetUpDialogOffersOnlyAvailableKinds) {
 }
 
 TEST(ReminderForms, RemindersWindowListsAndDeletesMarked) {
-  App();
+  QtApp();
   TQueuedDispatcher dispatcher;
   TFakeReminderClock clock(kNow);
   TFakeReminderUi ui;
@@ -134,7 +127,7 @@ TEST(ReminderForms, RemindersWindowListsAndDeletesMarked) {
 }
 
 TEST(ReminderForms, SetUpThroughTheDialogIsKeptAcrossARestart) {
-  App();
+  QtApp();
   std::filesystem::path folder;
   ASSERT_TRUE(MakeTestFolder("quovix-rem-gui-", folder));
   SetProgramFilePath((folder / "Quovix").string());

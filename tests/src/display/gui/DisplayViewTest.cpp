@@ -12,19 +12,9 @@
 #include "DisplayImages.h"
 #include "DisplayTestData.h"
 #include "TVGuideDisplayStandard.h"
+#include "QtTestApp.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_display_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
@@ -40,7 +30,7 @@ struct ViewFixture : ::testing::Test {
   TDateTime now = TestDay() + EncodeTime(19, 0, 0);
 
   void SetUp() override {
-    App();
+    QtApp();
     for (const char* id : {"ARD", "ZDF", "RTL", "SAT1", "PRO7", "VOX"}) channels.push_back(AddChannel(days, id));
     for (TChannel* c : channels)
       for (int h = 6; h < 30; h += 1) AddTelecast(*c, h / 24, h % 24, 0, "Sendung um " + std::to_string(h % 24));
@@ -302,7 +292,7 @@ TEST_F(ViewFixture, EmptyViewClickAndHiddenHint) {
 }
 
 TEST(DisplayImages, GreyImageKeepsMagentaAndGreysTheRest) {
-  App();
+  QtApp();
   QImage image(3, 1, QImage::Format_RGB32);
   image.setPixel(0, 0, kTransparentMagenta);
   image.setPixel(1, 0, qRgb(0, 0, 0));

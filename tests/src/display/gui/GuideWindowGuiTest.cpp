@@ -31,18 +31,9 @@
 #include "TVGuideDisplayStandard.h"
 #include "StrUtils.h"
 #include "TestHelpers.h"
+#include "QtTestApp.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_guidewindow_gui";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Never destroyed: images and fonts held in statics outlive it otherwise.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 std::vector<std::string> Ids(int n) {
   std::vector<std::string> ids;
@@ -89,7 +80,7 @@ struct TGuideWindowTest : ::testing::Test {
     return h;
   }
   void SetUp() override {
-    App();
+    QtApp();
     ASSERT_TRUE(MakeTestFolder("quovix-guidewindow-", dir));
     CreateIniFileMediaManager((dir / "Quovix.ini").string());
   }

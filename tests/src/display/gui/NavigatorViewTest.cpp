@@ -15,19 +15,9 @@
 #include "InspectorBar.h"
 #include "TVGuideDisplayNavigator.h"
 #include "WeekNavigatorWidget.h"
+#include "QtTestApp.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_display_nav_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
   QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
@@ -47,7 +37,7 @@ struct NavigatorViewFixture : ::testing::Test {
   std::vector<TTeleCasting*> watched;
 
   void SetUp() override {
-    App();
+    QtApp();
     for (const char* id : {"ARD", "ZDF", "RTL"}) {
       TChannel* c = AddChannel(days, id);
       for (int h = 6; h < 30; ++h) AddTelecast(*c, h / 24, h % 24, 0, "Sendung " + std::to_string(h % 24));
@@ -159,7 +149,7 @@ TEST_F(NavigatorViewFixture, EmptyDayClick) {
 }
 
 TEST(WeekNavigatorWidgetTest, NextRaisesTheChosenDate) {
-  App();
+  QtApp();
   TWeekNavigatorWidget w(nullptr, [] { return EncodeDate(2026, 12, 16); }, [] { return 0; });
   w.SetDate(EncodeDate(2026, 12, 16));
   std::vector<std::string> chosen;
@@ -179,7 +169,7 @@ TEST(WeekNavigatorWidgetTest, NextRaisesTheChosenDate) {
 }
 
 TEST(CategoryCheckBoxesTest, SelectAllFollowsOneUncheck) {
-  App();
+  QtApp();
   QWidget panel;
   THashedStringListWithOutSorting names, excluded;
   for (const char* n : {"Spielfilme", "Serien", "Kinder & Jugend"}) names.Add(n);
@@ -205,7 +195,7 @@ TEST(CategoryCheckBoxesTest, SelectAllFollowsOneUncheck) {
 }
 
 TEST(InspectorBarTest, SectionsStackAndToggle) {
-  App();
+  QtApp();
   THintScrollBox box;
   box.resize(200, 300);
   TTVGuideInspectorBar bar(&box);
@@ -272,7 +262,7 @@ struct ChannelTreeFixture : ::testing::Test {
     }
   }
   void SetUp() override {
-    App();
+    QtApp();
     TRecTVGuideChannelCategory* a = data.Root().Add();
     a->ID = 1;
     a->NAME = "Öffentliche";

@@ -27,23 +27,12 @@
 #include "OrvanoTVGuideApplication.h"
 #include "QtMainThreadDispatcher.h"
 #include "QuovixApplication.h"
+#include "QtTestApp.h"
 #include "TestHelpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-QApplication& QtApp() {
-  static int argc = 1;
-  static char name[] = "test_shell_gui";
-  static char* argv[] = {name, nullptr};
-  static TQuovixQApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto* a = new TQuovixQApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
 
 // Answers every dialog the way a test wants and records what it showed.
 struct TDialogAnswer {
@@ -72,7 +61,7 @@ void Shot(QWidget& w, const char* name) {
 class ShellGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QtApp();
+    QtApp<TQuovixQApplication>();
     ASSERT_TRUE(MakeTestFolder("qvx_gui_", dir));
     fs::create_directories(dir / "rt");
     ::setenv("XDG_RUNTIME_DIR", (dir / "rt").c_str(), 1);

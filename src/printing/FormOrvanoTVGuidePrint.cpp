@@ -1,6 +1,9 @@
 #include "FormOrvanoTVGuidePrint.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,12 +56,12 @@ class TfrmOrvanoTVGuidePrintProgress::TRelay : public IPrintProgress {
   TfrmOrvanoTVGuidePrintProgress* FWindow;
 };
 
-TfrmOrvanoTVGuidePrintProgress::TfrmOrvanoTVGuidePrintProgress(QWidget* parent) : QDialog(parent) {
+TfrmOrvanoTVGuidePrintProgress::TfrmOrvanoTVGuidePrintProgress(QWidget* parent) : TfrmOrvanoCustomBase(parent) {
   setWindowTitle("Druckfortschritt");
   setObjectName("frmOrvanoTVGuidePrintProgress");
-  setModal(true);
+  SetBorderIcons(biSystemMenu);
   setMinimumWidth(360);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(ClientPanel());
   lblStatus = new QLabel(this);
   lblStatus->setAlignment(Qt::AlignCenter);
   lblError = new QLabel(this);
@@ -81,7 +84,7 @@ TfrmOrvanoTVGuidePrintProgress::TfrmOrvanoTVGuidePrintProgress(QWidget* parent) 
   buttons->addWidget(btnCancel);
   buttons->addStretch();
   layout->addLayout(buttons);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
 }
 
 TfrmOrvanoTVGuidePrintProgress::~TfrmOrvanoTVGuidePrintProgress() {
@@ -89,10 +92,24 @@ TfrmOrvanoTVGuidePrintProgress::~TfrmOrvanoTVGuidePrintProgress() {
   if (FWorker.joinable()) FWorker.join();
 }
 
-void TfrmOrvanoTVGuidePrintProgress::reject() {
+void TfrmOrvanoTVGuidePrintProgress::RequestCancel() {
   // The run stops after its current page and then closes the window.
   FCancel = true;
   btnCancel->setEnabled(false);
+}
+
+void TfrmOrvanoTVGuidePrintProgress::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return RequestCancel();
+  TfrmOrvanoCustomBase::keyPressEvent(event);
+}
+
+void TfrmOrvanoTVGuidePrintProgress::closeEvent(QCloseEvent* event) {
+  if (!FDone && FWorker.joinable()) {
+    event->ignore();
+    RequestCancel();
+    return;
+  }
+  event->accept();
 }
 
 TPrintRunResult TfrmOrvanoTVGuidePrintProgress::Run(std::function<TPrintRunResult(IPrintProgress&)> work) {
@@ -104,9 +121,20 @@ TPrintRunResult TfrmOrvanoTVGuidePrintProgress::Run(std::function<TPrintRunResul
     } catch (const std::exception& e) {
       result.Error = std::string("Beim Drucken ist ein Fehler aufgetreten.\n\n") + e.what();
     }
-    QMetaObject::invokeMethod(this, [this] { done(QDialog::Accepted); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FDone = true;
+          emit Finished();
+        },
+        Qt::QueuedConnection);
   });
-  exec();
+  QEventLoop loop;
+  connect(this, &TfrmOrvanoTVGuidePrintProgress::Finished, &loop, &QEventLoop::quit);
+  PrepareModal();
+  show();
+  if (!FDone) loop.exec();
+  hide();
   FWorker.join();  // the worker has posted its last word; it is ending
   return result;
 }
@@ -121,19 +149,19 @@ void PrintChannelGroup(QWidget* parent, const TTVGuideChannelData& channels, con
 
 void ShowPrintDialog(QWidget* parent, std::shared_ptr<TTVGuideChannelData> channels, const TPrintDialogInputs& inputs) {
   TfrmOrvanoTVGuidePrint dialog(parent, std::move(channels), inputs);
-  dialog.exec();
+  dialog.Execute();
 }
 
 TfrmOrvanoTVGuidePrint::TfrmOrvanoTVGuidePrint(QWidget* parent, std::shared_ptr<TTVGuideChannelData> channels,
                                                const TPrintDialogInputs& inputs)
-    : QDialog(parent), FChannels(std::move(channels)), FInputs(inputs) {
+    : TfrmOrvanoCustomBase(parent), FChannels(std::move(channels)), FInputs(inputs) {
   if (inputs.Days) FDays = CopyDays(*inputs.Days);
   FInputs.Days = nullptr;  // only the copy is used from here on
   setWindowTitle("Programm drucken");
   setObjectName("frmOrvanoTVGuidePrint");
-  setModal(true);
+  SetBorderIcons(biSystemMenu);
 
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QHBoxLayout(ClientPanel());
   auto* left = new QVBoxLayout;
   vstTVGuideChannels = new TTVGuideInspectorBarTreeChannels(this, true);
   vstTVGuideChannels->setObjectName("vstTVGuideChannels");
@@ -199,7 +227,7 @@ TfrmOrvanoTVGuidePrint::TfrmOrvanoTVGuidePrint(QWidget* parent, std::shared_ptr<
   right->addWidget(btnCancel);
   layout->addLayout(right);
   connect(btnOK, &QPushButton::clicked, this, [this] { Print(); });
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
 
   int columns = 4;
   TRowSet rows = ParseRowSet("0;1;2;3;4");
@@ -279,5 +307,34 @@ void TfrmOrvanoTVGuidePrint::Print() {
   }
   if (!LastResult.Error.empty()) ShowPrintError(LastResult.Error);
   else if (!LastPagePath.empty()) OpenInBrowser(LastPagePath);
-  accept();
+  close();
+}
+
+void TfrmOrvanoTVGuidePrint::Execute() {
+  QEventLoop loop;
+  connect(this, &TfrmOrvanoTVGuidePrint::Closed, &loop, &QEventLoop::quit);
+  PrepareModal();
+  show();
+  activateWindow();
+  loop.exec();
+}
+
+void TfrmOrvanoTVGuidePrint::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (btnCancel->hasFocus())
+      close();
+    else if (btnOK->isEnabled())
+      Print();
+    return;
+  }
+  TfrmOrvanoCustomBase::keyPressEvent(event);
+}
+
+void TfrmOrvanoTVGuidePrint::closeEvent(QCloseEvent* event) {
+  event->accept();
+  emit Closed();
 }

@@ -2,7 +2,6 @@
 // The print dialog "Programm drucken" and the progress window "Druckfortschritt".
 // The guide window calls PrintAllChannels / PrintChannelGroup from its two
 // print entries.
-#include <QDialog>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "FormOrvanoCustomBase.h"
 #include "PrintRun.h"
 
 class QCheckBox;
@@ -36,7 +36,7 @@ void PrintChannelGroup(QWidget* parent, const TTVGuideChannelData& channels, con
 // Modal; `channels` is the copy to print from (active flags are the marks).
 void ShowPrintDialog(QWidget* parent, std::shared_ptr<TTVGuideChannelData> channels, const TPrintDialogInputs& inputs);
 
-class TfrmOrvanoTVGuidePrintProgress : public QDialog {
+class TfrmOrvanoTVGuidePrintProgress : public TfrmOrvanoCustomBase {
   Q_OBJECT
  public:
   explicit TfrmOrvanoTVGuidePrintProgress(QWidget* parent = nullptr);
@@ -52,19 +52,30 @@ class TfrmOrvanoTVGuidePrintProgress : public QDialog {
   QPushButton* btnCancel;
 
  protected:
-  void reject() override;  // Escape and the close box ask the run to stop
+  // Escape, "&Abbrechen" and the close box ask the run to stop; the window
+  // closes when the run has.
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ signals:
+  void Finished();
 
  private:
   class TRelay;
+  void RequestCancel();
+
   std::atomic<bool> FCancel{false};
+  bool FDone = false;
   std::thread FWorker;
 };
 
-class TfrmOrvanoTVGuidePrint : public QDialog {
+class TfrmOrvanoTVGuidePrint : public TfrmOrvanoCustomBase {
   Q_OBJECT
  public:
   TfrmOrvanoTVGuidePrint(QWidget* parent, std::shared_ptr<TTVGuideChannelData> channels,
                          const TPrintDialogInputs& inputs);
+  // Shows the dialog modally until OK has printed or it was closed.
+  void Execute();
 
   void UpdatePrintState();
   // The marked channels, each ID once.
@@ -86,6 +97,13 @@ class TfrmOrvanoTVGuidePrint : public QDialog {
   // Where the page went after OK; empty when none was written.
   std::string LastPagePath;
   TPrintRunResult LastResult;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;  // Return prints, Escape closes
+  void closeEvent(QCloseEvent* event) override;
+
+ signals:
+  void Closed();
 
  private:
   void OnAllClicked();

@@ -153,28 +153,26 @@ TEST(DisplayE2e, GeneratedDayInARealWindow) {
   THarnessRun run;
   ASSERT_NO_FATAL_FAILURE(run.Start(QUOVIX_HARNESS, "quovix-grid-e2e-", "quovix-grid-"));
   TLines& lines = *run.lines;
-  auto send = [&](const std::string& command) { run.Send(command); };
-  auto shot = [&](const std::string& name) { run.Shot(name); };
 
   EXPECT_NE(lines.WaitFor("CHANNELS 12"), "");
   ASSERT_NE(lines.WaitFor("READY"), "");
-  shot("top");  // tip row, morning telecasts greyed (now is 21:05)
+  run.Shot("top");  // tip row, morning telecasts greyed (now is 21:05)
 
-  send("jump 3");
+  run.Send("jump 3");
   const auto title = Words(lines.WaitFor("TITLE"));
   ASSERT_GE(title.size(), 4u);
   const auto h1 = Words(lines.WaitFor("HEADER 1"));
   const auto h3 = Words(lines.WaitFor("HEADER 3"));
   ASSERT_NE(lines.WaitFor("READY"), "");
-  shot("evening");  // the 18:00 block, favourite frames on the second channel
+  run.Shot("evening");  // the 18:00 block, favourite frames on the second channel
 
   Shell("xdotool mousemove " + title[1] + " " + title[2]);
   EXPECT_NE(lines.WaitFor("HINT"), "") << "no hint after hovering a title";
-  shot("hover");
+  run.Shot("hover");
 
   Shell("xdotool click 3");
   EXPECT_NE(lines.WaitFor("MENU"), "");
-  shot("menu");
+  run.Shot("menu");
   Shell("xdotool key Escape");
 
   // Column 1 dragged onto column 3.
@@ -186,7 +184,7 @@ TEST(DisplayE2e, GeneratedDayInARealWindow) {
   // Panning with the left button in the body.
   Shell("xdotool mousemove 600 500 mousedown 1 mousemove 560 480 mousemove 520 460 mouseup 1");
   EXPECT_NE(lines.WaitFor("SCROLL"), "") << "panning did not scroll";
-  shot("panned");
+  run.Shot("panned");
 
   EXPECT_TRUE(run.Quit());
 }
@@ -198,8 +196,6 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   THarnessRun run;
   ASSERT_NO_FATAL_FAILURE(run.Start(QUOVIX_GUIDE_HARNESS, "quovix-nav-e2e-", "quovix-nav-"));
   TLines& lines = *run.lines;
-  auto send = [&](const std::string& command) { run.Send(command); };
-  auto shot = [&](const std::string& name) { run.Shot(name); };
   // The tree as the harness describes it: category -> channels in order, and points.
   struct TChannelAt {
     std::string category, id, text, check;
@@ -237,7 +233,7 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   const std::string firstColumns = columns();
   describe();
   ASSERT_GE(categories.size(), 3u);
-  shot("start");
+  run.Shot("start");
   const auto selected = Words(*std::find_if(lines.Seen().rbegin(), lines.Seen().rend(),
                                             [](const std::string& l) { return l.rfind("SELECTED", 0) == 0; }));
   const std::string category = selected.at(1);
@@ -252,7 +248,7 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].find(first->id), std::string::npos);
   EXPECT_EQ(columns(), shown[1]);
-  shot("unchecked");
+  run.Shot("unchecked");
 
   // Another category shows its channels in its order.
   std::string other;
@@ -267,10 +263,10 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
   ASSERT_FALSE(other.empty());
   Shell("xdotool mousemove " + categories[other] + " click 1");
   EXPECT_EQ(Words(lines.WaitFor("SHOWN")).at(1), ids(other));
-  shot("category");
+  run.Shot("category");
 
   // A drag within the category: its third channel before its first.
-  send("describe");
+  run.Send("describe");
   describe();
   std::vector<TChannelAt> inOther;
   for (const auto& c : channels)
@@ -295,7 +291,7 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
     ASSERT_GE(edited.size(), 3u);
     EXPECT_EQ(edited[2].rfind(inOther[2].id + ",", 0), 0u) << edited[2];
     // Into the favourites: copied there, kept in its category.
-    send("describe");
+    run.Send("describe");
     describe();
     const auto c = std::find_if(channels.begin(), channels.end(), [&](const auto& x) { return x.category == other; });
     const auto f = Words(categories["-4711"]);
@@ -305,26 +301,26 @@ TEST(DisplayE2e, SideBarNavigatorAndWeekNavigator) {
     const auto favourite = Words(lines.WaitFor("EDITED"));
     ASSERT_GE(favourite.size(), 5u);
     EXPECT_NE(favourite[4].find(c->id), std::string::npos) << favourite[4];
-    shot("dragged");
+    run.Shot("dragged");
   }
 
   // The navigator: "Abend" collapsed stays collapsed on the next day.
-  send("navigator");
+  run.Send("navigator");
   describe();
   const auto abend = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.at(1) == "3"; });
   ASSERT_NE(abend, blocks.end());
   EXPECT_EQ((*abend)[2], "open");
   Shell("xdotool mousemove " + (*abend)[3] + " " + (*abend)[4] + " click 1");
   EXPECT_EQ(lines.WaitFor("BLOCKS"), "BLOCKS 0;1;2;4");
-  shot("navigator");
+  run.Shot("navigator");
   Shell("xdotool mousemove " + next + " click 1");
   EXPECT_NE(lines.WaitFor("DATE 15.12.2026"), "");
-  send("describe");
+  run.Send("describe");
   describe();
   const auto later = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.at(1) == "3"; });
   ASSERT_NE(later, blocks.end());
   EXPECT_EQ((*later)[2], "closed");
-  shot("nextday");
+  run.Shot("nextday");
 
   EXPECT_TRUE(run.Quit());
 }

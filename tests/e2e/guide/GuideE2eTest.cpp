@@ -70,20 +70,7 @@ class GuideE2eTest : public TE2eTest {
           .empty();
     }, kWait);
   }
-  std::map<std::string, int> Gets() const {
-    std::map<std::string, int> n;
-    std::string text;
-    if (!TryReadWholeFile((dir / "access.log").string(), text)) return n;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t get = line.find("\"GET ");
-      const size_t end = line.rfind(" HTTP/");
-      if (get == std::string::npos || end == std::string::npos || end < get + 5) continue;
-      ++n[line.substr(get + 5, end - get - 5)];
-    }
-    return n;
-  }
+  std::map<std::string, int> Gets() const { return AccessLogGets((dir / "access.log").string()); }
   std::string ServerPath(TDateTime day, const std::string& id) const {
     return "/programme/" + ChannelDayServerName(day, id, ".dat");
   }

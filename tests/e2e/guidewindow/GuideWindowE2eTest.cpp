@@ -279,19 +279,7 @@ class GuideWindowE2eTest : public TE2eTest {
 
   // GET requests per path; `faulted`: only those a fault rule answered.
   std::map<std::string, int> Gets(const std::string& prefix, bool faulted = false) const {
-    std::map<std::string, int> n;
-    std::string text;
-    if (!TryReadWholeFile((dir / "access.log").string(), text)) return n;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t get = line.find("\"GET "), end = line.rfind(" HTTP/");
-      if (get == std::string::npos || end == std::string::npos || end < get + 5) continue;
-      const std::string path = line.substr(get + 5, end - get - 5);
-      if (path.rfind(prefix, 0) != 0) continue;
-      if (!faulted || line.find(" fault=") != std::string::npos) ++n[path];
-    }
-    return n;
+    return AccessLogGets((dir / "access.log").string(), prefix, faulted);
   }
   int Count(const std::map<std::string, int>& m) const {
     int n = 0;

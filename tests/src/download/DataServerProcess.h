@@ -42,6 +42,25 @@ inline int RunToEnd(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// GET requests per decoded path in a data server's access log, only paths
+// starting with `prefix`; with `faulted` only those a fault rule answered.
+inline std::map<std::string, int> AccessLogGets(const std::string& file, const std::string& prefix = {},
+                                                bool faulted = false) {
+  std::map<std::string, int> n;
+  std::string text;
+  if (!TryReadWholeFile(file, text)) return n;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t get = line.find("\"GET "), end = line.rfind(" HTTP/");
+    if (get == std::string::npos || end == std::string::npos || end < get + 5) continue;
+    const std::string path = line.substr(get + 5, end - get - 5);
+    if (path.rfind(prefix, 0) != 0) continue;
+    if (!faulted || line.find(" fault=") != std::string::npos) ++n[path];
+  }
+  return n;
+}
+
 // Runs the serve command `args`, reads the port it listens on and writes the
 // service configuration of `program` for that address (`base`). `out` keeps
 // the server's output open; the caller stops `pid` and closes `out`.
@@ -101,21 +120,7 @@ class TDataServerProcess {
 
   std::string AccessLogFile() const { return (root / "access.log").string(); }
   // GET requests per decoded path.
-  std::map<std::string, int> Gets() const {
-    std::map<std::string, int> n;
-    std::string text;
-    if (!TryReadWholeFile(AccessLogFile(), text)) return n;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t get = line.find("\"GET ");
-      if (get == std::string::npos) continue;
-      const size_t end = line.rfind(" HTTP/");
-      if (end == std::string::npos || end < get + 5) continue;
-      ++n[line.substr(get + 5, end - get - 5)];
-    }
-    return n;
-  }
+  std::map<std::string, int> Gets() const { return AccessLogGets(AccessLogFile()); }
   // Channel IDs that have a file on the server for the day ("DD.MM.YYYY").
   std::vector<std::string> ChannelsOn(const std::string& day) const {
     std::vector<std::string> ids;

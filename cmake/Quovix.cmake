@@ -1,12 +1,41 @@
+# The include root of the source tree that holds `dir`. Every project include
+# names its folder from that root ("core/StrUtils.h", "download/TVGuidePool.h"),
+# so the top of a file shows which layers it uses.
+function(quovix_tree_root out dir)
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${dir})
+  foreach(_root Shared/src AutoUpdate/src exeexchange toolbar tools src)
+    if(_rel STREQUAL _root OR _rel MATCHES "^${_root}/")
+      set(${out} ${CMAKE_SOURCE_DIR}/${_root} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${dir} lies in no source tree")
+endfunction()
+
+# quovix_publish_root(TARGET [DIR]): the target's users include its headers from
+# the root of its tree (DIR defaults to the current folder).
+function(quovix_publish_root target)
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 1)
+    set(_dir ${ARGV1})
+  endif()
+  quovix_tree_root(_root ${_dir})
+  target_include_directories(${target} PUBLIC ${_root})
+endfunction()
+
 # quovix_add_library(NAME DIR [DEPS ...]): one static library per source folder,
 # so a folder under construction cannot break the others.
 function(quovix_add_library name dir)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${dir})
+  quovix_publish_root(${name} ${dir})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
+
+# The include roots of the test trees: tests/src (with the helpers in support/),
+# tests/Shared and tests/tools.
+set(QUOVIX_TEST_ROOTS ${CMAKE_SOURCE_DIR}/tests/src ${CMAKE_SOURCE_DIR}/tests/Shared ${CMAKE_SOURCE_DIR}/tests/tools)
 
 # quovix_add_test(NAME LABEL label SOURCES ... [LIBS ...]): a GoogleTest program,
 # its cases discovered when ctest runs.
@@ -17,6 +46,7 @@ function(quovix_add_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${QUOVIX_TEST_ROOTS})
   target_compile_definitions(${name} PRIVATE QUOVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              QUOVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # End-to-end cases run whole programs under their own X server with waits
@@ -33,6 +63,7 @@ function(quovix_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   target_compile_definitions(${name} PRIVATE QUOVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 

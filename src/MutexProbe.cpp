@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Mutex.h"
+#include "instance/Mutex.h"
 
 namespace {
 constexpr const char* kExchangeMutex = "QuovixExeExchangeMutex";

@@ -1,7 +1,7 @@
-#include "FormReminderUi.h"
-#include "FormTVGuideShell.h"
-#include "ProgramEntry.h"
-#include "ShellSubsystems.h"
+#include "display/window/FormTVGuideShell.h"
+#include "reminders/FormReminderUi.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ShellSubsystems.h"
 
 int main(int argc, char** argv) {
   ShellSubsystems().reminderManager = CreateReminderSubsystem;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "KryptHelper.h"
-#include "KryptUtils.h"
+#include "crypt/KryptHelper.h"
+#include "crypt/KryptUtils.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <thread>
 
-#include "DataFolder.h"
-#include "DataServer.h"
-#include "FileUtils.h"
-#include "Generator.h"
-#include "KryptUtils.h"
-#include "TeleCastFiles.h"
-#include "Xmltv.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptUtils.h"
+#include "dataserver/DataFolder.h"
+#include "dataserver/DataServer.h"
+#include "dataserver/Generator.h"
+#include "dataserver/Xmltv.h"
+#include "guidedata/TeleCastFiles.h"
 
 namespace {
 

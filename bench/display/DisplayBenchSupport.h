@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "Channel.h"
-#include "Generator.h"
-#include "TVGuideFilter.h"
-#include "TVGuideParameter.h"
+#include "dataserver/Generator.h"
+#include "display/views/TVGuideFilter.h"
+#include "display/views/TVGuideParameter.h"
+#include "guidedata/Channel.h"
 
 inline void StartOffscreenApplication() {
   static int argc = 1;

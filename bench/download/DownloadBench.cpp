@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 
-#include "ChannelDayPath.h"
-#include "DownloadBenchSupport.h"
-#include "KryptUtils.h"
-#include "MainThread.h"
-#include "TVGuideChannelData.h"
-#include "TVGuideDownloadManager.h"
+#include "core/MainThread.h"
+#include "crypt/KryptUtils.h"
+#include "download/DownloadBenchSupport.h"
+#include "download/TVGuideDownloadManager.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TVGuideChannelData.h"
 
 namespace {
 

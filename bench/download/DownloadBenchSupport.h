@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "ChannelDayPath.h"
-#include "DataFolder.h"
-#include "DataServer.h"
-#include "Generator.h"
-#include "KryptUtils.h"
-#include "TVGuideChannelData.h"
-#include "TVGuideDownloadManager.h"
+#include "crypt/KryptUtils.h"
+#include "dataserver/DataFolder.h"
+#include "dataserver/DataServer.h"
+#include "dataserver/Generator.h"
+#include "download/TVGuideDownloadManager.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TVGuideChannelData.h"
 
 // The generated listing served from a temporary folder; `channels` are those
 // with a file on at least one of the `days` days from `first`, `urls` those

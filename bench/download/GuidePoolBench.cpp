@@ -14,11 +14,11 @@
 #include <random>
 #include <thread>
 
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "MainThread.h"
-#include "TVGuidePool.h"
-#include "TeleCastFiles.h"
+#include "core/FileUtils.h"
+#include "core/MainThread.h"
+#include "download/TVGuidePool.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 
 #include <filesystem>
 
-#include "ChannelDayPath.h"
-#include "DownloadBenchSupport.h"
-#include "KryptUtils.h"
-#include "MainThread.h"
-#include "TVGuideDownloadManager.h"
-#include "TVGuidePool.h"
-#include "TVGuidePoolDownloads.h"
-#include "TeleCastFiles.h"
+#include "core/MainThread.h"
+#include "crypt/KryptUtils.h"
+#include "download/DownloadBenchSupport.h"
+#include "download/TVGuideDownloadManager.h"
+#include "download/TVGuidePool.h"
+#include "download/TVGuidePoolDownloads.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
 
 namespace {
 

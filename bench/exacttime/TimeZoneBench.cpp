@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "TimeZoneUtils.h"
+#include "exacttime/TimeZoneUtils.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "KryptUtils.h"
-#include "TeleCastFiles.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptUtils.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
 
 // ---- counting allocator
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "InternetIndy.h"
+#include "internet/InternetIndy.h"
 
 namespace {
 constexpr int kFiles = 1000;

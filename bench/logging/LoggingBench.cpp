@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "CmdParams.h"
-#include "MainThread.h"
-#include "ThreadLogger.h"
+#include "core/MainThread.h"
+#include "logging/CmdParams.h"
+#include "logging/ThreadLogger.h"
 
 namespace {
 const std::string kLine = "TTVGuidePool: Kanal ard am 05.03.2024 geladen (34 Sendungen)";

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "DateTime.h"
-#include "FileUtils.h"
-#include "HTMLText.h"
-#include "PrintRun.h"
+#include "core/DateTime.h"
+#include "core/FileUtils.h"
+#include "printing/HTMLText.h"
+#include "printing/PrintRun.h"
 
 namespace {
 

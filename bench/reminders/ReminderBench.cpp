@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "FileUtils.h"
-#include "ReminderListFile.h"
-#include "ReminderManager.h"
+#include "core/FileUtils.h"
+#include "reminders/ReminderListFile.h"
+#include "reminders/ReminderManager.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "FastWriterXML.h"
-#include "ParserBaseSimpleXML.h"
-#include "XmlDom.h"
+#include "xml/FastWriterXML.h"
+#include "xml/ParserBaseSimpleXML.h"
+#include "xml/XmlDom.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ChannelDayFetcher.h"
+#include "download/ChannelDayFetcher.h"
 
-#include "FileUtils.h"
-#include "Format.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 std::string DownloadErrorText(const std::string& code, const std::string& errorClass, const std::string& message) {
   std::string text = ReplaceAll(ReplaceAll(ReplaceAll(message, "\r\n", " "), "\r", " "), "\n", " ");

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "Channel.h"
-#include "InternetIndy.h"
-#include "ProxySettings.h"
-#include "TeleCastFiles.h"
+#include "guidedata/Channel.h"
+#include "guidedata/TeleCastFiles.h"
+#include "internet/InternetIndy.h"
+#include "internet/ProxySettings.h"
 
 class TChannelDayFetcher {
  public:

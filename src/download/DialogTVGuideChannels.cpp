@@ -1,4 +1,4 @@
-#include "DialogTVGuideChannels.h"
+#include "download/DialogTVGuideChannels.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

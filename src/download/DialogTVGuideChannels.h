@@ -3,8 +3,8 @@
 // tree grouped by category. Ticking a category ticks its channels.
 #include <optional>
 
-#include "FormOrvanoCustomBase.h"
-#include "TVGuideChannelData.h"
+#include "guidedata/TVGuideChannelData.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QPushButton;
 class QTreeWidget;

@@ -1,8 +1,8 @@
-#include "DialogTVGuideProgramDialogs.h"
+#include "download/DialogTVGuideProgramDialogs.h"
 
-#include "DialogTVGuideChannels.h"
-#include "FormMessage.h"
-#include "FormOrvanoTVGuideUpdateDates.h"
+#include "download/DialogTVGuideChannels.h"
+#include "download/FormOrvanoTVGuideUpdateDates.h"
+#include "shell/FormMessage.h"
 
 namespace {
 

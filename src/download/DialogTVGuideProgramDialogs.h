@@ -1,8 +1,8 @@
 #pragma once
 // The guide handler's questions as the program asks them: the message dialog,
 // the period dialog, "Verfügbare Sender" and the two progress windows.
-#include "FormTVGuideUpdateProgress.h"
-#include "TVGuideHandler.h"
+#include "download/FormTVGuideUpdateProgress.h"
+#include "download/TVGuideHandler.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "FormOrvanoTVGuideDownloadManagerProgress.h"
+#include "download/FormOrvanoTVGuideDownloadManagerProgress.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -5,8 +5,8 @@
 #include <QSize>
 #include <QTimer>
 
-#include "FormOrvanoCustomBase.h"
-#include "TVGuideDownloadManager.h"
+#include "download/TVGuideDownloadManager.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QLabel;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "FormOrvanoTVGuideUpdateDates.h"
+#include "download/FormOrvanoTVGuideUpdateDates.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "IniFileMediaManager.h"
-#include "TVGuideChannelData.h"
+#include "guidedata/TVGuideChannelData.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FormOrvanoCustomBase.h"
-#include "TVGuideUpdatePeriod.h"
+#include "download/TVGuideUpdatePeriod.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QCheckBox;
 class QComboBox;

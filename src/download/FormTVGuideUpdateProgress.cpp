@@ -1,4 +1,4 @@
-#include "FormTVGuideUpdateProgress.h"
+#include "download/FormTVGuideUpdateProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,7 +14,7 @@
 #include <exception>
 #include <thread>
 
-#include "FormMessage.h"
+#include "shell/FormMessage.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }

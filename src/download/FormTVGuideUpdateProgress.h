@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "FormOrvanoCustomBase.h"
-#include "ProgressHandler.h"
-#include "TVGuideUpdateSendungen.h"
+#include "download/TVGuideUpdateSendungen.h"
+#include "internet/ProgressHandler.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QEventLoop;
 class QLabel;

@@ -1,18 +1,18 @@
-#include "TVGuideDownloadManager.h"
+#include "download/TVGuideDownloadManager.h"
 
 #include <algorithm>
 
-#include "ChannelDayFetcher.h"
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "Format.h"
-#include "IniFileMediaManager.h"
-#include "Logging.h"
-#include "OrvanoDat.h"
-#include "StrUtils.h"
-#include "TVGuideChannelData.h"
-#include "TeleCastFiles.h"
-#include "ThreadPriority.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/ThreadPriority.h"
+#include "download/ChannelDayFetcher.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TVGuideChannelData.h"
+#include "guidedata/TeleCastFiles.h"
+#include "logging/Logging.h"
+#include "shell/serviceconfig/OrvanoDat.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 constexpr size_t kMaxSpareBody = size_t(1) << 20;

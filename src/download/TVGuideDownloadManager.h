@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "DateTime.h"
-#include "MainThread.h"
-#include "ProxySettings.h"
-#include "TVGuideValueAtDate.h"
+#include "core/DateTime.h"
+#include "core/MainThread.h"
+#include "guidedata/TVGuideValueAtDate.h"
+#include "internet/ProxySettings.h"
 
 class TTVGuideChannelData;
 class TIniFileMediaManager;

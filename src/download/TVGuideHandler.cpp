@@ -1,4 +1,4 @@
-#include "TVGuideHandler.h"
+#include "download/TVGuideHandler.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "Format.h"
-#include "IniFileMediaManager.h"
-#include "Logging.h"
-#include "MainThread.h"
-#include "StrUtils.h"
-#include "TVGuideChannelDataFile.h"
-#include "TVGuideParserChannelList.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/MainThread.h"
+#include "core/StrUtils.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TVGuideChannelDataFile.h"
+#include "guidedata/TVGuideParserChannelList.h"
+#include "logging/Logging.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 

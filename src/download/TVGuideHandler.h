@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "DateTime.h"
-#include "TVGuide.h"
-#include "TVGuideChannelData.h"
-#include "TVGuidePool.h"
-#include "TVGuideUpdateSendungen.h"
+#include "core/DateTime.h"
+#include "download/TVGuidePool.h"
+#include "download/TVGuideUpdateSendungen.h"
+#include "guidedata/TVGuide.h"
+#include "guidedata/TVGuideChannelData.h"
 
 class IMainThreadDispatcher;
 

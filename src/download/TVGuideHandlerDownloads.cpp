@@ -1,12 +1,12 @@
-#include "TVGuideHandlerDownloads.h"
+#include "download/TVGuideHandlerDownloads.h"
 
-#include "ConnectionKind.h"
-#include "Format.h"
-#include "IniFileMediaManager.h"
-#include "Logging.h"
-#include "OrvanoDat.h"
-#include "ProxySettingsFromIni.h"
-#include "TVGuideUpdateSendungen.h"
+#include "core/Format.h"
+#include "download/TVGuideUpdateSendungen.h"
+#include "internet/ConnectionKind.h"
+#include "logging/Logging.h"
+#include "shell/serviceconfig/OrvanoDat.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/ProxySettingsFromIni.h"
 
 namespace {
 TProxySettings ProxyFromSettings() { return ProxySettingsFromIni(IniFileMediaManager().Proxy()); }

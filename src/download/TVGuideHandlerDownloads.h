@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "TVGuideDownloadManager.h"
-#include "TVGuideHandler.h"
-#include "TVGuidePoolDownloads.h"
+#include "download/TVGuideDownloadManager.h"
+#include "download/TVGuideHandler.h"
+#include "download/TVGuidePoolDownloads.h"
 
 class TTVGuideHandlerManagerDownloads : public ITVGuideHandlerDownloads {
  public:

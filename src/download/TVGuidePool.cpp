@@ -1,17 +1,17 @@
-#include "TVGuidePool.h"
+#include "download/TVGuidePool.h"
 
 
 #include <algorithm>
 #include <cmath>
 
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "Format.h"
-#include "Logging.h"
-#include "MainThread.h"
-#include "StrUtils.h"
-#include "TeleCastFiles.h"
-#include "ThreadPriority.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/MainThread.h"
+#include "core/StrUtils.h"
+#include "core/ThreadPriority.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
+#include "logging/Logging.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "Channel.h"
-#include "DateTime.h"
-#include "TVGuide.h"
-#include "TVGuideChannelData.h"
+#include "core/DateTime.h"
+#include "guidedata/Channel.h"
+#include "guidedata/TVGuide.h"
+#include "guidedata/TVGuideChannelData.h"
 
 class IMainThreadDispatcher;
 

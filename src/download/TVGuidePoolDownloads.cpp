@@ -1,4 +1,4 @@
-#include "TVGuidePoolDownloads.h"
+#include "download/TVGuidePoolDownloads.h"
 
 TTVGuidePoolManagerDownloads::TTVGuidePoolManagerDownloads(TTVGuideDownloadManager* manager) : FManager(manager) {}
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "ChannelDayFetcher.h"
-#include "TVGuideDownloadManager.h"
-#include "TVGuidePool.h"
+#include "download/ChannelDayFetcher.h"
+#include "download/TVGuideDownloadManager.h"
+#include "download/TVGuidePool.h"
 
 class TTVGuidePoolManagerDownloads : public ITVGuidePoolDownloads {
  public:

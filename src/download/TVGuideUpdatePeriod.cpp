@@ -1,9 +1,9 @@
-#include "TVGuideUpdatePeriod.h"
+#include "download/TVGuideUpdatePeriod.h"
 
 #include <algorithm>
 
-#include "Format.h"
-#include "IniFileMediaManager.h"
+#include "core/Format.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 TDateTime SundayOf(TDateTime day) { return MondayOf(day) + 6; }
 

@@ -4,7 +4,7 @@
 // settings it stores. Weeks begin on Monday.
 #include <string>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 class TIniFileMediaManager;
 

@@ -1,15 +1,15 @@
-#include "TVGuideUpdateSendungen.h"
+#include "download/TVGuideUpdateSendungen.h"
 
 #include <algorithm>
 
-#include "ChannelDayFetcher.h"
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "Format.h"
-#include "IniFileMediaManager.h"
-#include "InternetIndy.h"
-#include "Logging.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "download/ChannelDayFetcher.h"
+#include "guidedata/ChannelDayPath.h"
+#include "internet/InternetIndy.h"
+#include "logging/Logging.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 #include <filesystem>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "DateTime.h"
-#include "ProgressHandler.h"
-#include "ProxySettings.h"
-#include "TVGuideValueAtDate.h"
+#include "core/DateTime.h"
+#include "guidedata/TVGuideValueAtDate.h"
+#include "internet/ProgressHandler.h"
+#include "internet/ProxySettings.h"
 
 class TIniFileMediaManager;
 

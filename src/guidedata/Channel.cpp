@@ -1,7 +1,7 @@
-#include "Channel.h"
+#include "guidedata/Channel.h"
 
-#include "Assertion.h"
-#include "StrUtils.h"
+#include "core/StrUtils.h"
+#include "logging/Assertion.h"
 
 void TChannel::SetDisplayName(std::string value) {
   FDisplayName = std::move(value);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "LstBase.h"
-#include "TeleCasting.h"
+#include "guidedata/TeleCasting.h"
+#include "lists/LstBase.h"
 
 class TChannel {
  public:

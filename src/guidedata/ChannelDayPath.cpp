@@ -1,6 +1,6 @@
-#include "ChannelDayPath.h"
+#include "guidedata/ChannelDayPath.h"
 
-#include "StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

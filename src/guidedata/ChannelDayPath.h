@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 class EChannelIDError : public std::invalid_argument {
  public:

@@ -1,14 +1,14 @@
-#include "TVGuide.h"
+#include "guidedata/TVGuide.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Assertion.h"
-#include "FileUtils.h"
-#include "FormatSettings.h"
-#include "Format.h"
-#include "StrUtils.h"
-#include "TeleCastFiles.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "guidedata/TeleCastFiles.h"
+#include "logging/Assertion.h"
+#include "xml/FormatSettings.h"
 
 namespace {
 
@@ -204,14 +204,8 @@ std::unique_ptr<TChannel> TTVGuide::CreateNewChannel(const std::string& fileName
 void TTVGuide::WatchTeleCasting(TTVGuideSender, TTeleCasting* t) {
   if (FEvents) FEvents->OnWatchTeleCasting(*this, FindChannelOfTelecast(t), t);
 }
-void TTVGuide::Callback2(TTVGuideSender, TTeleCasting* t) {
-  if (FEvents) FEvents->OnCallback2(*this, FindChannelOfTelecast(t), t);
-}
 void TTVGuide::RecordTeleCasting(TTVGuideSender, TTeleCasting* t) {
   if (FEvents) FEvents->OnRecordTeleCasting(*this, FindChannelOfTelecast(t), t);
-}
-void TTVGuide::Callback4(TTVGuideSender, TTeleCasting* t) {
-  if (FEvents) FEvents->OnCallback4(*this, FindChannelOfTelecast(t), t);
 }
 void TTVGuide::RecommendTeleCasting(TTVGuideSender, TTeleCasting* t) {
   if (FEvents) FEvents->OnRecommendTeleCasting(*this, t);
@@ -225,8 +219,8 @@ int TTVGuide::EditChannelSelection(TTVGuideSender, TTVGuideArgument a) {
 void TTVGuide::ShopSearch(TTVGuideSender, const std::string& text, int mode) {
   if (FEvents) FEvents->OnShopSearch(*this, text, mode);
 }
-void TTVGuide::Callback9(TTVGuideSender, TTVGuideArgument a) {
-  if (FEvents) FEvents->OnCallback9(*this, a);
+void TTVGuide::SaveChannelData(TTVGuideSender, TTVGuideArgument a) {
+  if (FEvents) FEvents->OnSaveChannelData(*this, a);
 }
 void TTVGuide::AddNewChannels(TTVGuideSender, TTVGuideArgument a) {
   if (FEvents) FEvents->OnAddNewChannels(*this, a);
@@ -241,13 +235,4 @@ void TTVGuide::ShowFavourites(TTVGuideSender, TTVGuideArgument a) {
 }
 void TTVGuide::AddFavorite(TTVGuideSender, TTeleCasting* t) {
   if (FEvents) FEvents->OnAddFavorite(*this, t);
-}
-void TTVGuide::Callback16(TTVGuideSender, TTVGuideArgument a) {
-  if (FEvents) FEvents->OnCallback16(*this, a);
-}
-void TTVGuide::Callback17(TTVGuideSender, TTVGuideArgument a) {
-  if (FEvents) FEvents->OnCallback17(*this, a);
-}
-void TTVGuide::Callback18(TTVGuideSender, const TTVGuideArguments5& a) {
-  if (FEvents) FEvents->OnCallback18(*this, a);
 }

@@ -2,7 +2,6 @@
 // The day guide: one day's loaded channels, which expected channels are still
 // to come, the favourite marks of its telecasts, and the relay of the displays'
 // callbacks to the guide handler.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,40 +9,35 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Channel.h"
-#include "DateTime.h"
-#include "TeleCasting.h"
+#include "core/DateTime.h"
+#include "guidedata/Channel.h"
+#include "guidedata/TeleCasting.h"
 
 class TTVGuide;
 
 // Opaque handles of the display or window that raised a callback.
 using TTVGuideSender = void*;
 using TTVGuideArgument = intptr_t;
-using TTVGuideArguments5 = std::array<intptr_t, 5>;
 
-// The eighteen callbacks a display raises through its parameter object,
-// numbered as the displays number them.
+// The callbacks a display or the window raises through its parameter object,
+// numbered as the displays number them. Numbers 2, 4 and 16 to 18 are free:
+// nothing in the guide raises or answers them.
 class ITVGuideCallbacks {
  public:
   virtual ~ITVGuideCallbacks() = default;
   virtual void WatchTeleCasting(TTVGuideSender display, TTeleCasting* telecast) = 0;      // 1
-  virtual void Callback2(TTVGuideSender display, TTeleCasting* telecast) = 0;             // 2
   virtual void RecordTeleCasting(TTVGuideSender display, TTeleCasting* telecast) = 0;     // 3
-  virtual void Callback4(TTVGuideSender display, TTeleCasting* telecast) = 0;             // 4
   virtual void RecommendTeleCasting(TTVGuideSender display, TTeleCasting* telecast) = 0;  // 5
   virtual int UpdateProgrammeData(TTVGuideSender window, TTVGuideArgument argument) = 0;  // 6
   virtual int EditChannelSelection(TTVGuideSender window, TTVGuideArgument argument) = 0; // 7
   virtual void ShopSearch(TTVGuideSender display, const std::string& text, int mode) = 0; // 8
-  virtual void Callback9(TTVGuideSender window, TTVGuideArgument argument) = 0;           // 9
+  virtual void SaveChannelData(TTVGuideSender window, TTVGuideArgument argument) = 0;     // 9
   virtual void AddNewChannels(TTVGuideSender window, TTVGuideArgument argument) = 0;      // 10
   virtual int ChannelStateOf(TTVGuideSender window, const std::string& channelID) = 0;    // 11
   virtual bool MayPrintDay(TTVGuideSender window) = 0;                                    // 12
   virtual void ChannelTreeChanged(TTVGuideSender window, TTVGuideArgument argument) = 0;  // 13
   virtual void ShowFavourites(TTVGuideSender window, TTVGuideArgument argument) = 0;      // 14
   virtual void AddFavorite(TTVGuideSender display, TTeleCasting* telecast) = 0;           // 15
-  virtual void Callback16(TTVGuideSender window, TTVGuideArgument argument) = 0;          // 16
-  virtual void Callback17(TTVGuideSender window, TTVGuideArgument argument) = 0;          // 17
-  virtual void Callback18(TTVGuideSender window, const TTVGuideArguments5& arguments) = 0; // 18
 };
 
 // What the guide raises for the handler; every event does nothing unless
@@ -53,21 +47,16 @@ class ITVGuideEvents {
  public:
   virtual ~ITVGuideEvents() = default;
   virtual void OnWatchTeleCasting(TTVGuide&, TChannel*, TTeleCasting*) {}
-  virtual void OnCallback2(TTVGuide&, TChannel*, TTeleCasting*) {}
   virtual void OnRecordTeleCasting(TTVGuide&, TChannel*, TTeleCasting*) {}
-  virtual void OnCallback4(TTVGuide&, TChannel*, TTeleCasting*) {}
   virtual void OnRecommendTeleCasting(TTVGuide&, TTeleCasting*) {}
   virtual int OnUpdateProgrammeData(TTVGuide&, TTVGuideArgument) { return 0; }
   virtual int OnEditChannelSelection(TTVGuide&, TTVGuideArgument) { return 0; }
   virtual void OnShopSearch(TTVGuide&, const std::string& /*text*/, int /*mode*/) {}
-  virtual void OnCallback9(TTVGuide&, TTVGuideArgument) {}
+  virtual void OnSaveChannelData(TTVGuide&, TTVGuideArgument) {}
   virtual void OnAddNewChannels(TTVGuide&, TTVGuideArgument) {}
   virtual void OnChannelTreeChanged(TTVGuide&, TTVGuideArgument) {}
   virtual void OnShowFavourites(TTVGuide&, TTVGuideArgument) {}
   virtual void OnAddFavorite(TTVGuide&, TTeleCasting*) {}
-  virtual void OnCallback16(TTVGuide&, TTVGuideArgument) {}
-  virtual void OnCallback17(TTVGuide&, TTVGuideArgument) {}
-  virtual void OnCallback18(TTVGuide&, const TTVGuideArguments5&) {}
 };
 
 // The guide window as the guide uses it.
@@ -149,23 +138,18 @@ class TTVGuide : private ITVGuideCallbacks {
  private:
   // ITVGuideCallbacks
   void WatchTeleCasting(TTVGuideSender, TTeleCasting* telecast) override;
-  void Callback2(TTVGuideSender, TTeleCasting* telecast) override;
   void RecordTeleCasting(TTVGuideSender, TTeleCasting* telecast) override;
-  void Callback4(TTVGuideSender, TTeleCasting* telecast) override;
   void RecommendTeleCasting(TTVGuideSender, TTeleCasting* telecast) override;
   int UpdateProgrammeData(TTVGuideSender, TTVGuideArgument argument) override;
   int EditChannelSelection(TTVGuideSender, TTVGuideArgument argument) override;
   void ShopSearch(TTVGuideSender, const std::string& text, int mode) override;
-  void Callback9(TTVGuideSender, TTVGuideArgument argument) override;
+  void SaveChannelData(TTVGuideSender, TTVGuideArgument argument) override;
   void AddNewChannels(TTVGuideSender, TTVGuideArgument argument) override;
   int ChannelStateOf(TTVGuideSender, const std::string& channelID) override;
   bool MayPrintDay(TTVGuideSender) override;
   void ChannelTreeChanged(TTVGuideSender, TTVGuideArgument argument) override;
   void ShowFavourites(TTVGuideSender, TTVGuideArgument argument) override;
   void AddFavorite(TTVGuideSender, TTeleCasting* telecast) override;
-  void Callback16(TTVGuideSender, TTVGuideArgument argument) override;
-  void Callback17(TTVGuideSender, TTVGuideArgument argument) override;
-  void Callback18(TTVGuideSender, const TTVGuideArguments5& arguments) override;
 
   void UpdateComplete();
   void IndexFavourites();

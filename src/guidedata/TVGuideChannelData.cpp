@@ -1,9 +1,9 @@
-#include "TVGuideChannelData.h"
+#include "guidedata/TVGuideChannelData.h"
 
 #include <algorithm>
 
-#include "StrUtils.h"
-#include "TVGuideChannelDataFile.h"
+#include "core/StrUtils.h"
+#include "guidedata/TVGuideChannelDataFile.h"
 
 namespace {
 

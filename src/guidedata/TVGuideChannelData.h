@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "LstBase.h"
+#include "lists/LstBase.h"
 
 class TTVGuideChannelData;
 class TRecTVGuideChannel;

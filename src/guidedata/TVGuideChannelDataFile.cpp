@@ -1,8 +1,8 @@
-#include "TVGuideChannelDataFile.h"
+#include "guidedata/TVGuideChannelDataFile.h"
 
-#include "FileUtils.h"
-#include "KryptUtils.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "crypt/KryptUtils.h"
 
 namespace {
 

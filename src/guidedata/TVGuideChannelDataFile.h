@@ -25,10 +25,10 @@
 #include <string>
 #include <string_view>
 
-#include "FastWriterXML.h"
-#include "ParserBaseSimpleXML.h"
-#include "SimpleXML.h"
-#include "TVGuideChannelData.h"
+#include "guidedata/TVGuideChannelData.h"
+#include "xml/FastWriterXML.h"
+#include "xml/ParserBaseSimpleXML.h"
+#include "xml/SimpleXML.h"
 
 // Deeper category nesting is refused: every walk over the tree is recursive.
 inline constexpr int kMaxChannelCategoryDepth = 64;

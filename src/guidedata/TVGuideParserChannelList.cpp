@@ -1,13 +1,13 @@
-#include "TVGuideParserChannelList.h"
+#include "guidedata/TVGuideParserChannelList.h"
 
 #include <libxml/tree.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "ChannelDayPath.h"
-#include "Logging.h"
-#include "StrUtils.h"
+#include "core/StrUtils.h"
+#include "guidedata/ChannelDayPath.h"
+#include "logging/Logging.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "TVGuideChannelData.h"
-#include "XmlDom.h"
+#include "guidedata/TVGuideChannelData.h"
+#include "xml/XmlDom.h"
 
 class ETVGuideChannelListError : public std::runtime_error {
  public:

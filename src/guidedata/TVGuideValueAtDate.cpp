@@ -1,4 +1,4 @@
-#include "TVGuideValueAtDate.h"
+#include "guidedata/TVGuideValueAtDate.h"
 
 #include <cmath>
 #include <stdexcept>

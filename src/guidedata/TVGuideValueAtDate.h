@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "DateTime.h"
-#include "HashedStringList.h"
-#include "IntegerList.h"
+#include "core/DateTime.h"
+#include "lists/HashedStringList.h"
+#include "lists/IntegerList.h"
 
 class TTVGuideValueAtDate {
  public:

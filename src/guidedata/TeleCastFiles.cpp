@@ -1,14 +1,14 @@
-#include "TeleCastFiles.h"
+#include "guidedata/TeleCastFiles.h"
 
 #include <cstdint>
 #include <mutex>
 
-#include "FileUtils.h"
-#include "KryptUtils.h"
-#include "Logging.h"
-#include "StreamCompression.h"
-#include "StrUtils.h"
-#include "XmlText.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "crypt/KryptUtils.h"
+#include "crypt/StreamCompression.h"
+#include "logging/Logging.h"
+#include "xml/XmlText.h"
 
 namespace {
 

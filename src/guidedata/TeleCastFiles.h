@@ -28,12 +28,12 @@
 #include <string>
 #include <string_view>
 
-#include "Channel.h"
-#include "DateTime.h"
-#include "FastWriterXML.h"
-#include "ParserBaseSimpleXML.h"
-#include "SimpleXML.h"
-#include "TeleCasting.h"
+#include "core/DateTime.h"
+#include "guidedata/Channel.h"
+#include "guidedata/TeleCasting.h"
+#include "xml/FastWriterXML.h"
+#include "xml/ParserBaseSimpleXML.h"
+#include "xml/SimpleXML.h"
 
 // Value encodings of the telecast elements.
 // Offsets: "60+" for 60, "-60-" for -60, "0" for 0. Reading: with a "+" every

@@ -1,10 +1,10 @@
-#include "TeleCasting.h"
+#include "guidedata/TeleCasting.h"
 
 #include <algorithm>
 #include <array>
 
-#include "Format.h"
-#include "StrUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 struct TTeleCastingFieldTable {
   static TTeleCastingField Make(std::string_view tag, TTeleCastingFieldKind kind, std::string_view flagText,

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
-#include "LstBase.h"
+#include "core/DateTime.h"
+#include "lists/LstBase.h"
 
 class TTeleCastingActor {
  public:

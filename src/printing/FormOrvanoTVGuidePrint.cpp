@@ -1,4 +1,4 @@
-#include "FormOrvanoTVGuidePrint.h"
+#include "printing/FormOrvanoTVGuidePrint.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,12 +16,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ChannelTreeView.h"
-#include "FileUtils.h"
-#include "FormMessage.h"
-#include "Format.h"
-#include "IniFileMediaManager.h"
-#include "OpenInBrowser.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "display/sidebar/ChannelTreeView.h"
+#include "shell/FormMessage.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/OpenInBrowser.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "FormOrvanoCustomBase.h"
-#include "PrintRun.h"
+#include "printing/PrintRun.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,8 +1,8 @@
-#include "HTMLText.h"
+#include "printing/HTMLText.h"
 
 #include <array>
 
-#include "CodePage.h"
+#include "core/CodePage.h"
 
 std::string THTMLTags::Enclose(std::string_view tag, std::string_view text) {
   std::string out;

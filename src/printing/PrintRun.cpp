@@ -1,11 +1,11 @@
-#include "PrintRun.h"
+#include "printing/PrintRun.h"
 
 #include <algorithm>
 
-#include "Format.h"
-#include "HTMLText.h"
-#include "StrUtils.h"
-#include "TVGuideDayLayout.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "display/views/TVGuideDayLayout.h"
+#include "printing/HTMLText.h"
 
 namespace {
 

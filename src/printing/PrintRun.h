@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "Channel.h"
-#include "DateTime.h"
-#include "TVGuideChannelData.h"
-#include "TVGuideFilter.h"
-#include "TVGuidePrinter.h"
+#include "core/DateTime.h"
+#include "display/views/TVGuideFilter.h"
+#include "guidedata/Channel.h"
+#include "guidedata/TVGuideChannelData.h"
+#include "printing/TVGuidePrinter.h"
 
 // What the progress window shows. The run may call these from any thread.
 class IPrintProgress {

@@ -1,15 +1,15 @@
-#include "TVGuidePrinter.h"
+#include "printing/TVGuidePrinter.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "CodePage.h"
-#include "FileUtils.h"
-#include "FormatSettings.h"
-#include "HTMLText.h"
-#include "OpenInBrowser.h"
-#include "StrUtils.h"
-#include "TVGuideDayLayout.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "display/views/TVGuideDayLayout.h"
+#include "printing/HTMLText.h"
+#include "shell/settings/OpenInBrowser.h"
+#include "xml/FormatSettings.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DateTime.h"
-#include "TeleCasting.h"
+#include "core/DateTime.h"
+#include "guidedata/TeleCasting.h"
 
 class TTVGuideDayLayout;
 

@@ -1,4 +1,4 @@
-#include "DialogReminderSetUp.h"
+#include "reminders/DialogReminderSetUp.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "IniFileMediaManager.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 TReminderChoice StoredReminderChoice(const std::array<bool, kReminderKindCount>& enabled) {
   TReminderChoice c;

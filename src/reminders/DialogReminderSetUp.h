@@ -3,8 +3,8 @@
 #include <array>
 #include <functional>
 
-#include "FormOrvanoCustomBase.h"
-#include "ReminderManager.h"
+#include "reminders/ReminderManager.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QComboBox;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "FormReminderNotify.h"
+#include "reminders/FormReminderNotify.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "FormOrvanoCustomBase.h"
-#include "OrvanoReminderNote.h"
+#include "reminders/OrvanoReminderNote.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QLabel;
 class QPushButton;

@@ -1,17 +1,17 @@
-#include "FormReminderUi.h"
+#include "reminders/FormReminderUi.h"
 
 #include <QPointer>
 
-#include "DialogReminderSetUp.h"
-#include "FileUtils.h"
-#include "FormMessage.h"
-#include "FormReminderNotify.h"
-#include "FormReminders.h"
-#include "IniFileMediaManager.h"
-#include "OrvanoTVGuideApplication.h"
-#include "QtMainThreadDispatcher.h"
-#include "ReminderCalendar.h"
-#include "SoundPlayer.h"
+#include "core/FileUtils.h"
+#include "platform/SoundPlayer.h"
+#include "reminders/DialogReminderSetUp.h"
+#include "reminders/FormReminderNotify.h"
+#include "reminders/FormReminders.h"
+#include "reminders/ReminderCalendar.h"
+#include "shell/FormMessage.h"
+#include "shell/OrvanoTVGuideApplication.h"
+#include "shell/QtMainThreadDispatcher.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 void AppLog(const std::string& text, TLogLevel level) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ShellSubsystems.h"
+#include "shell/ShellSubsystems.h"
 
 // `goToTelecast` gets the channel, the day and the start.
 std::unique_ptr<IReminderManager> CreateReminderSubsystem(

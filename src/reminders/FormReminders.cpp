@@ -1,4 +1,4 @@
-#include "FormReminders.h"
+#include "reminders/FormReminders.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,7 +11,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 constexpr int kIdRole = Qt::UserRole + 1;

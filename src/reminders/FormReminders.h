@@ -1,8 +1,8 @@
 #pragma once
 // The reminders window "Erinnerungen": the list with its marks, deleting and
 // changing the kind through the manager's questions.
-#include "FormOrvanoCustomBase.h"
-#include "ReminderManager.h"
+#include "reminders/ReminderManager.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QStandardItemModel;
 class QSortFilterProxyModel;

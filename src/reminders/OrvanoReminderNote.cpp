@@ -1,15 +1,15 @@
-#include "OrvanoReminderNote.h"
+#include "reminders/OrvanoReminderNote.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
-#include "CodePage.h"
-#include "FormatSettings.h"
-#include "Format.h"
-#include "StrUtils.h"
-#include "TeleCasting.h"
-#include "XmlText.h"
+#include "core/CodePage.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "guidedata/TeleCasting.h"
+#include "xml/FormatSettings.h"
+#include "xml/XmlText.h"
 
 namespace {
 std::atomic<int32_t> gNextReminderId{0};

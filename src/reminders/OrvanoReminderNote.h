@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DateTime.h"
-#include "LstBase.h"
+#include "core/DateTime.h"
+#include "lists/LstBase.h"
 
 class TTeleCasting;
 

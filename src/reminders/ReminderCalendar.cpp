@@ -1,13 +1,13 @@
-#include "ReminderCalendar.h"
+#include "reminders/ReminderCalendar.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-#include "CodePage.h"
-#include "FileUtils.h"
-#include "ProcessStart.h"
-#include "StrUtils.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "process/ProcessStart.h"
 
 namespace {
 uint64_t Fnv1a(std::string_view s) {

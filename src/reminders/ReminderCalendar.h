@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ReminderManager.h"
+#include "reminders/ReminderManager.h"
 
 // The event's UID: stable for the same aid, channel and start.
 std::string ReminderCalendarUid(const TOrvanoReminderNote& note);

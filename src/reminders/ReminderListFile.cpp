@@ -1,10 +1,10 @@
-#include "ReminderListFile.h"
+#include "reminders/ReminderListFile.h"
 
-#include "FastWriterXML.h"
-#include "FileUtils.h"
-#include "ParserBaseSimpleXML.h"
-#include "SimpleXML.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "xml/FastWriterXML.h"
+#include "xml/ParserBaseSimpleXML.h"
+#include "xml/SimpleXML.h"
 
 namespace {
 class TReminderListWriter : public TFastWriterBaseXML {

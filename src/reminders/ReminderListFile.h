@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "OrvanoReminderNote.h"
+#include "reminders/OrvanoReminderNote.h"
 
 // The file's bytes for the list in its order.
 std::string ReminderListFileText(TOrvanoReminderList& list);

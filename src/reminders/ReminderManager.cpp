@@ -1,4 +1,4 @@
-#include "ReminderManager.h"
+#include "reminders/ReminderManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "FileUtils.h"
-#include "Format.h"
-#include "ReminderListFile.h"
-#include "SoundPlayer.h"
-#include "StrUtils.h"
-#include "TeleCasting.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "guidedata/TeleCasting.h"
+#include "platform/SoundPlayer.h"
+#include "reminders/ReminderListFile.h"
 
 namespace fs = std::filesystem;
 

@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Logging.h"
-#include "MainThread.h"
-#include "OrvanoReminderNote.h"
-#include "ShellSubsystems.h"
+#include "core/MainThread.h"
+#include "logging/Logging.h"
+#include "reminders/OrvanoReminderNote.h"
+#include "shell/ShellSubsystems.h"
 
 class ISoundPlayer;
 class TTeleCasting;

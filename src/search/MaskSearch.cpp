@@ -1,6 +1,6 @@
-#include "MaskSearch.h"
+#include "search/MaskSearch.h"
 
-#include "StrUtils.h"
+#include "core/StrUtils.h"
 
 char32_t NextCodePoint(std::string_view s, size_t& pos) {
   const auto b0 = static_cast<unsigned char>(s[pos]);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LstBase.h"
+#include "lists/LstBase.h"
 
 class EMaskError : public std::invalid_argument {
  public:

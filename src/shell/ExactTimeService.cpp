@@ -1,10 +1,10 @@
-#include "ExactTimeService.h"
+#include "shell/ExactTimeService.h"
 
-#include "IniFileKeys.h"
-#include "IniFileMediaManager.h"
-#include "Logging.h"
-#include "ProxySettingsFromIni.h"
-#include "TimedatedClockSetter.h"
+#include "logging/Logging.h"
+#include "platform/clocksetter/TimedatedClockSetter.h"
+#include "shell/settings/IniFileKeys.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/ProxySettingsFromIni.h"
 
 namespace {
 TExactTimeOptions ServiceOptions(IMainThreadDispatcher& dispatcher, IClockSetter* setter, uint16_t port) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "ExactTime.h"
-#include "ShellSubsystems.h"
+#include "exacttime/ExactTime.h"
+#include "shell/ShellSubsystems.h"
 
 class TExactTimeService : public IExactTimeService {
  public:

@@ -1,4 +1,4 @@
-#include "FormAbout.h"
+#include "shell/FormAbout.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "ShellImages.h"
+#include "shell/ShellImages.h"
 
 TfrmAbout::TfrmAbout(const std::string& versionText, QWidget* parent) : TfrmOrvanoCustomBase(parent) {
   setObjectName("frmAbout");

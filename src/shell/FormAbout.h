@@ -2,7 +2,7 @@
 // "Info / Impressum": name, version and maker of the program.
 #include <string>
 
-#include "FormOrvanoCustomBase.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class TfrmAbout : public TfrmOrvanoCustomBase {
   Q_OBJECT

@@ -1,11 +1,11 @@
-#include "FormInterimGuide.h"
+#include "shell/FormInterimGuide.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-#include "OrvanoTVGuideApplication.h"
+#include "shell/OrvanoTVGuideApplication.h"
 
 TfrmInterimGuide::TfrmInterimGuide(TOrvanoTVGuideApplication& app) : app_(app) {
   setObjectName("frmInterimGuide");

@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the guide window until the programme guide exists: the window the
 // user sees, minimises to the tray and closes to end the program.
-#include "FormOrvanoCustomBase.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class TOrvanoTVGuideApplication;
 

@@ -1,4 +1,4 @@
-#include "FormLog.h"
+#include "shell/FormLog.h"
 
 #include <QScrollBar>
 #include <QTextEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The debug log window: the logger's lines in colour, newest at the bottom.
-#include "FormOrvanoCustomBase.h"
-#include "Logging.h"
+#include "logging/Logging.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QTextEdit;
 

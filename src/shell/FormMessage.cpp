@@ -1,4 +1,4 @@
-#include "FormMessage.h"
+#include "shell/FormMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>

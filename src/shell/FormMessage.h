@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FormOrvanoCustomBase.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QCheckBox;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "FormOrvanoCustomBase.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "ShellImages.h"
+#include "shell/ShellImages.h"
 
 namespace {
 const QColor kFrameDark(0x10, 0x2a, 0x4c);

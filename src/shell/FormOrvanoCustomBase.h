@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "ShellRules.h"
+#include "shell/ShellRules.h"
 
 class QLabel;
 class QToolButton;

@@ -1,16 +1,16 @@
-#include "FormOrvanoTVGuideMain.h"
+#include "shell/FormOrvanoTVGuideMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
 
-#include "Assertion.h"
-#include "FileUtils.h"
-#include "FormAbout.h"
-#include "IniFileMediaManager.h"
-#include "OrvanoTVGuideApplication.h"
-#include "ShellImages.h"
-#include "ShellSubsystems.h"
+#include "core/FileUtils.h"
+#include "logging/Assertion.h"
+#include "shell/FormAbout.h"
+#include "shell/OrvanoTVGuideApplication.h"
+#include "shell/ShellImages.h"
+#include "shell/ShellSubsystems.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 TpmnTVGuideTrayHelp::TpmnTVGuideTrayHelp(TOrvanoTVGuideApplication& app, QWidget* parent) : QMenu(parent) {
   setObjectName("pmnTVGuideTrayHelp");

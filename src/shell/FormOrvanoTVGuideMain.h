@@ -5,8 +5,8 @@
 #include <QSystemTrayIcon>
 #include <functional>
 
-#include "DateTime.h"
-#include "FormOrvanoCustomBase.h"
+#include "core/DateTime.h"
+#include "shell/FormOrvanoCustomBase.h"
 
 class QTimer;
 class TOrvanoTVGuideApplication;

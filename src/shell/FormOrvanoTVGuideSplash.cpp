@@ -1,4 +1,4 @@
-#include "FormOrvanoTVGuideSplash.h"
+#include "shell/FormOrvanoTVGuideSplash.h"
 
 #include <QBitmap>
 #include <QEventLoop>
@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "Assertion.h"
-#include "OrvanoTVGuideApplication.h"
-#include "ShellImages.h"
-#include "ShellRules.h"
+#include "logging/Assertion.h"
+#include "shell/OrvanoTVGuideApplication.h"
+#include "shell/ShellImages.h"
+#include "shell/ShellRules.h"
 
 TfrmSplash::TfrmSplash(std::function<void(TfrmSplash&)> startWork, const std::string& versionText)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), startWork_(std::move(startWork)) {

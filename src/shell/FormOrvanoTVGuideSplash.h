@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "StartupProgress.h"
+#include "core/StartupProgress.h"
 
 class QEventLoop;
 class QLabel;

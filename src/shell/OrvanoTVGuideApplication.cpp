@@ -1,23 +1,23 @@
-#include "OrvanoTVGuideApplication.h"
+#include "shell/OrvanoTVGuideApplication.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <algorithm>
 
-#include "Assertion.h"
-#include "CmdParams.h"
-#include "FileUtils.h"
-#include "FormInterimGuide.h"
-#include "FormLog.h"
-#include "FormMessage.h"
-#include "FormOrvanoTVGuideMain.h"
-#include "InstanceMessage.h"
-#include "IniFileMediaManager.h"
-#include "MemoryMappedFile.h"
-#include "OpenInBrowser.h"
-#include "ProcessStart.h"
-#include "ProgramEntry.h"
-#include "ShellRules.h"
+#include "core/FileUtils.h"
+#include "instance/InstanceMessage.h"
+#include "instance/MemoryMappedFile.h"
+#include "logging/Assertion.h"
+#include "logging/CmdParams.h"
+#include "process/ProcessStart.h"
+#include "shell/FormInterimGuide.h"
+#include "shell/FormLog.h"
+#include "shell/FormMessage.h"
+#include "shell/FormOrvanoTVGuideMain.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ShellRules.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/OpenInBrowser.h"
 
 #ifndef QUOVIX_VERSION_TEXT
 #define QUOVIX_VERSION_TEXT "0.0.0.0"

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "DateTime.h"
-#include "Format.h"
-#include "FormOrvanoTVGuideSplash.h"
-#include "Logging.h"
-#include "StartupProgress.h"
-#include "ShellSubsystems.h"
-#include "ThreadLogger.h"
+#include "core/DateTime.h"
+#include "core/Format.h"
+#include "core/StartupProgress.h"
+#include "logging/Logging.h"
+#include "logging/ThreadLogger.h"
+#include "shell/FormOrvanoTVGuideSplash.h"
+#include "shell/ShellSubsystems.h"
 
 class IMainThreadDispatcher;
 class QSocketNotifier;

@@ -1,4 +1,4 @@
-#include "ProgramEntry.h"
+#include "shell/ProgramEntry.h"
 
 #include <QSocketNotifier>
 #include <csignal>
@@ -8,17 +8,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CmdParams.h"
-#include "ExactTimeService.h"
-#include "DisplayFonts.h"
-#include "FormMessage.h"
-#include "InstanceMessage.h"
-#include "MemoryMappedFile.h"
-#include "Mutex.h"
-#include "OrvanoTVGuideApplication.h"
-#include "QtMainThreadDispatcher.h"
-#include "QuovixApplication.h"
-#include "ShellImages.h"
+#include "instance/InstanceMessage.h"
+#include "instance/MemoryMappedFile.h"
+#include "instance/Mutex.h"
+#include "logging/CmdParams.h"
+#include "shell/ExactTimeService.h"
+#include "shell/FormMessage.h"
+#include "shell/OrvanoTVGuideApplication.h"
+#include "shell/QtMainThreadDispatcher.h"
+#include "shell/QuovixApplication.h"
+#include "shell/ShellImages.h"
 
 namespace {
 int gSignalPipe[2] = {-1, -1};
@@ -96,7 +95,7 @@ int QuovixProgramMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Quovix");
     QApplication::setWindowIcon(AppIcon());
-    RegisterDisplayFonts();
+    if (ShellSubsystems().registerFonts) ShellSubsystems().registerFonts();
     TQtMainThreadDispatcher dispatcher;
     TExactTimeService exactTime(dispatcher);
     InstallExactTimeService(ShellSubsystems(), exactTime);

@@ -1,9 +1,9 @@
-#include "QtMainThreadDispatcher.h"
+#include "shell/QtMainThreadDispatcher.h"
 
 #include <QThread>
 #include <exception>
 
-#include "Logging.h"
+#include "logging/Logging.h"
 
 namespace {
 void RunLogged(const std::function<void()>& fn) {

@@ -3,7 +3,7 @@
 // user-interface thread after the QApplication.
 #include <QObject>
 
-#include "MainThread.h"
+#include "core/MainThread.h"
 
 class TQtMainThreadDispatcher : public IMainThreadDispatcher {
  public:

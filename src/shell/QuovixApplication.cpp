@@ -1,8 +1,8 @@
-#include "QuovixApplication.h"
+#include "shell/QuovixApplication.h"
 
-#include "FormMessage.h"
-#include "Logging.h"
-#include "OrvanoTVGuideApplication.h"
+#include "logging/Logging.h"
+#include "shell/FormMessage.h"
+#include "shell/OrvanoTVGuideApplication.h"
 
 TQuovixQApplication::TQuovixQApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -1,10 +1,10 @@
-#include "ShellRules.h"
+#include "shell/ShellRules.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "MemoryMappedFile.h"
-#include "StrUtils.h"
+#include "core/StrUtils.h"
+#include "instance/MemoryMappedFile.h"
 
 bool IsBringToFrontCommand(const std::string& trimmedText) {
   if (trimmedText.empty() || (trimmedText[0] != '-' && trimmedText[0] != '/')) return false;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 class TMemoryMappedFile;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 class QWidget;
 
@@ -106,6 +106,8 @@ struct TShellSubsystems {
   std::function<bool(QWidget* owner, int page)> showOptions;
   // The links of the service configuration: the forum (true) or the homepage.
   std::function<std::string(bool forum)> serviceLink;
+  // Registers the fonts the windows draw with, once Qt's application exists.
+  std::function<void()> registerFonts;
 };
 
 // Filled by the program's entry routine before the application object exists.

@@ -1,12 +1,12 @@
-#include "DataFileTool.h"
+#include "datafile/DataFileTool.h"
 
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
 
-#include "FileUtils.h"
-#include "KryptUtils.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "crypt/KryptUtils.h"
 
 namespace {
 

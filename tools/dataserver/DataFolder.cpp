@@ -1,4 +1,4 @@
-#include "DataFolder.h"
+#include "dataserver/DataFolder.h"
 
 #include <unistd.h>
 
@@ -10,13 +10,13 @@
 #include <fstream>
 #include <set>
 
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "KryptHelper.h"
-#include "StrUtils.h"
-#include "TVGuideParserChannelList.h"
-#include "TeleCastFiles.h"
-#include "XmlDom.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "crypt/KryptHelper.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TVGuideParserChannelList.h"
+#include "guidedata/TeleCastFiles.h"
+#include "xml/XmlDom.h"
 
 namespace fs = std::filesystem;
 

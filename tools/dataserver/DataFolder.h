@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Listing.h"
+#include "dataserver/Listing.h"
 
 inline constexpr std::string_view kChannelListName = "senderliste.xml";
 inline constexpr std::string_view kProgramsFolder = "programme";

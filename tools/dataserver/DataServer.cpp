@@ -1,4 +1,4 @@
-#include "DataServer.h"
+#include "dataserver/DataServer.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "FileUtils.h"
-#include "Listing.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "dataserver/Listing.h"
 
 namespace {
 

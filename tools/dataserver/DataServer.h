@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Faults.h"
+#include "dataserver/Faults.h"
 
 namespace httplib {
 class Server;

@@ -1,4 +1,4 @@
-#include "DataServerTool.h"
+#include "dataserver/DataServerTool.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -10,14 +10,14 @@
 #include <optional>
 #include <thread>
 
-#include "DataFolder.h"
-#include "DataServer.h"
-#include "FileUtils.h"
-#include "Generator.h"
-#include "ProgramChannels.h"
-#include "ServiceConfigWriter.h"
-#include "StrUtils.h"
-#include "Xmltv.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "dataserver/DataFolder.h"
+#include "dataserver/DataServer.h"
+#include "dataserver/Generator.h"
+#include "dataserver/ProgramChannels.h"
+#include "dataserver/ServiceConfigWriter.h"
+#include "dataserver/Xmltv.h"
 
 namespace {
 

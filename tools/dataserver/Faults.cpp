@@ -1,10 +1,10 @@
-#include "Faults.h"
+#include "dataserver/Faults.h"
 
 #include <fnmatch.h>
 
-#include "FileUtils.h"
-#include "Listing.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "dataserver/Listing.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Generator.h"
+#include "dataserver/Generator.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-#include "Format.h"
+#include "core/Format.h"
 
 namespace {
 

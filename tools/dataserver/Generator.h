@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DateTime.h"
-#include "Listing.h"
+#include "core/DateTime.h"
+#include "dataserver/Listing.h"
 
 struct TGeneratorOptions {
   int channels = 40;  // 1 .. 400

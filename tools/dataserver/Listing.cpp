@@ -1,4 +1,4 @@
-#include "Listing.h"
+#include "dataserver/Listing.h"
 
 #include <cmath>
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "DateTime.h"
-#include "TeleCasting.h"
+#include "core/DateTime.h"
+#include "guidedata/TeleCasting.h"
 
 // One-line errors of the tool; the text starts with the place (file, file:line,
 // address) when there is one.

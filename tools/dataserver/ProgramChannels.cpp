@@ -1,16 +1,16 @@
-#include "ProgramChannels.h"
+#include "dataserver/ProgramChannels.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
-#include "DataFolder.h"
-#include "FileUtils.h"
-#include "KryptSettings.h"
-#include "Listing.h"
-#include "StrUtils.h"
-#include "TVGuideChannelDataFile.h"
-#include "TVGuideParserChannelList.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "crypt/KryptSettings.h"
+#include "dataserver/DataFolder.h"
+#include "dataserver/Listing.h"
+#include "guidedata/TVGuideChannelDataFile.h"
+#include "guidedata/TVGuideParserChannelList.h"
 
 namespace fs = std::filesystem;
 

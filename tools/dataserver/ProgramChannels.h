@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TVGuideChannelData.h"
+#include "guidedata/TVGuideChannelData.h"
 
 struct TProgramChannelsOptions {
   enum class TChoice { All, Listed, First };

@@ -1,11 +1,11 @@
-#include "ServiceConfigWriter.h"
+#include "dataserver/ServiceConfigWriter.h"
 
-#include "DataFolder.h"
-#include "FastWriterXML.h"
-#include "FileUtils.h"
-#include "KryptSettings.h"
-#include "KryptUtils.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "crypt/KryptSettings.h"
+#include "crypt/KryptUtils.h"
+#include "dataserver/DataFolder.h"
+#include "xml/FastWriterXML.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Xmltv.h"
+#include "dataserver/Xmltv.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -13,10 +13,10 @@
 #include <set>
 #include <vector>
 
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "StrUtils.h"
-#include "XmlDom.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "guidedata/ChannelDayPath.h"
+#include "xml/XmlDom.h"
 
 namespace fs = std::filesystem;
 

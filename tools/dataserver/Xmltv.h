@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
-#include "Listing.h"
+#include "core/DateTime.h"
+#include "dataserver/Listing.h"
 
 // An XMLTV channel id as a plain channel identifier the guide accepts in file
 // names and addresses: ASCII letters, digits, "-", "_" and single dots kept,

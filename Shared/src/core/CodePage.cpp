@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "core/CodePage.h"
 
 namespace {
 // 0x80..0x9F; the rest of the page equals Latin-1.

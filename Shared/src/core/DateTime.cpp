@@ -1,10 +1,10 @@
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
 
-#include "StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 constexpr int64_t kMsDay = 86400000;

@@ -1,4 +1,4 @@
-#include "FileUtils.h"
+#include "core/FileUtils.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 std::string ErrText(const std::string& what, const std::string& path, int err) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "KryptErrors.h"
+#include "crypt/KryptErrors.h"
 
 class TByteReader {
  public:

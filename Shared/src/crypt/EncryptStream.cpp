@@ -1,12 +1,12 @@
-#include "EncryptStream.h"
+#include "crypt/EncryptStream.h"
 
 #include <openssl/crypto.h>
 
 #include <climits>
 
-#include "CodePage.h"
-#include "FileUtils.h"
-#include "KryptHelper.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptHelper.h"
 
 namespace {
 

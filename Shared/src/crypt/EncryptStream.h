@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "ByteReader.h"
-#include "KryptErrors.h"
-#include "KryptSettings.h"
+#include "crypt/ByteReader.h"
+#include "crypt/KryptErrors.h"
+#include "crypt/KryptSettings.h"
 
 class TRecordWriter {
  public:

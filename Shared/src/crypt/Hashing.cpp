@@ -1,4 +1,4 @@
-#include "Hashing.h"
+#include "crypt/Hashing.h"
 
 #include <openssl/evp.h>
 

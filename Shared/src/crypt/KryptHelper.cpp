@@ -1,4 +1,4 @@
-#include "KryptHelper.h"
+#include "crypt/KryptHelper.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "CodePage.h"
+#include "core/CodePage.h"
 
 namespace {
 

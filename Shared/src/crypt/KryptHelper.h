@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "KryptErrors.h"
-#include "KryptSettings.h"
+#include "crypt/KryptErrors.h"
+#include "crypt/KryptSettings.h"
 
 enum class TDecryptResult { Ok, BadLength, BadCount };
 

@@ -1,4 +1,4 @@
-#include "KryptSettings.h"
+#include "crypt/KryptSettings.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
-#include "KryptUtils.h"
+#include "crypt/KryptUtils.h"
 
 #include <algorithm>
 
-#include "Hashing.h"
+#include "crypt/Hashing.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "KryptHelper.h"
-#include "StreamCompression.h"
+#include "crypt/KryptHelper.h"
+#include "crypt/StreamCompression.h"
 
 class TKryptUtils {
  public:

@@ -1,4 +1,4 @@
-#include "StreamCompression.h"
+#include "crypt/StreamCompression.h"
 
 #include <zlib.h>
 
@@ -6,9 +6,9 @@
 #include <climits>
 #include <limits>
 
-#include "ByteReader.h"
-#include "CodePage.h"
-#include "StrUtils.h"
+#include "core/CodePage.h"
+#include "core/StrUtils.h"
+#include "crypt/ByteReader.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "KryptErrors.h"
+#include "crypt/KryptErrors.h"
 
 enum class TCompressionLevel { clNone, clFastest, clDefault, clMax };
 

@@ -1,4 +1,4 @@
-#include "BootClock.h"
+#include "exacttime/BootClock.h"
 
 #include <time.h>
 

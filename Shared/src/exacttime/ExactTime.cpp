@@ -1,8 +1,8 @@
-#include "ExactTime.h"
+#include "exacttime/ExactTime.h"
 
 #include <atomic>
 
-#include "TimeZoneUtils.h"
+#include "exacttime/TimeZoneUtils.h"
 
 namespace {
 constexpr size_t kMaxHostLength = 20;

@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "BootClock.h"
-#include "DateTime.h"
-#include "MainThread.h"
-#include "ProxySettings.h"
-#include "Sntp.h"
+#include "core/DateTime.h"
+#include "core/MainThread.h"
+#include "exacttime/BootClock.h"
+#include "exacttime/Sntp.h"
+#include "internet/ProxySettings.h"
 
 // Sets the system clock; the program's is systemd-timedated over D-Bus.
 class IClockSetter {

@@ -1,4 +1,4 @@
-#include "Sntp.h"
+#include "exacttime/Sntp.h"
 
 #include <netdb.h>
 #include <poll.h>

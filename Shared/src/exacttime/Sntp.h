@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "BootClock.h"
+#include "exacttime/BootClock.h"
 
 // Wakes every wait that watches it (an eventfd), for ever once raised.
 class TCancelSignal {

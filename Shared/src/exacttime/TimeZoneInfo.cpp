@@ -1,4 +1,4 @@
-#include "TimeZoneInfo.h"
+#include "exacttime/TimeZoneInfo.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 // A transition rule. Year 0: a yearly rule where day 1..4 is the first to fourth
 // DayOfWeek (0 = Sunday) of Month and day 5 the last one. Another year: a

@@ -1,4 +1,4 @@
-#include "TimeZoneUtils.h"
+#include "exacttime/TimeZoneUtils.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "FileUtils.h"
+#include "core/FileUtils.h"
 
 namespace {
 constexpr int64_t kZoneCheckMSecs = 5000;

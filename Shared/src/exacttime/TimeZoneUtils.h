@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "BootClock.h"
-#include "TimeZoneInfo.h"
+#include "exacttime/BootClock.h"
+#include "exacttime/TimeZoneInfo.h"
 
 class TTimeZoneUtils {
  public:

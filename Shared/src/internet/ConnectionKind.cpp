@@ -1,10 +1,10 @@
-#include "ConnectionKind.h"
+#include "internet/ConnectionKind.h"
 
 #include <atomic>
 #include <vector>
 
-#include "FileUtils.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 constexpr unsigned kRouteUp = 0x1;

@@ -1,8 +1,8 @@
-#include "Internet.h"
+#include "internet/Internet.h"
 
 #include <array>
 
-#include "FileUtils.h"
+#include "core/FileUtils.h"
 
 namespace {
 thread_local TDownloadState tLastState = dsNotStarted;

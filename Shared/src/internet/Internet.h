@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "InternetIndy.h"
-#include "ProxySettings.h"
+#include "internet/InternetIndy.h"
+#include "internet/ProxySettings.h"
 
 enum TDownloadState : uint8_t {
   dsNotStarted,

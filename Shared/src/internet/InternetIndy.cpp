@@ -1,4 +1,4 @@
-#include "InternetIndy.h"
+#include "internet/InternetIndy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FileUtils.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 using TClock = std::chrono::steady_clock;

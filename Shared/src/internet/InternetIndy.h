@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "InternetResult.h"
-#include "ProgressHandler.h"
-#include "ProxySettings.h"
+#include "internet/InternetResult.h"
+#include "internet/ProgressHandler.h"
+#include "internet/ProxySettings.h"
 
 class TInternetIndy {
  public:

@@ -1,4 +1,4 @@
-#include "InternetResult.h"
+#include "internet/InternetResult.h"
 
 #include <array>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "ProxyDat.h"
+#include "internet/ProxyDat.h"
 
-#include "EncryptStream.h"
-#include "FileUtils.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "crypt/EncryptStream.h"
 
 TProxyDat::TProxyDat() : FStream(std::make_unique<TEncryptStreamProxy>()) {}
 

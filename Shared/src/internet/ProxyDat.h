@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ProgressHandler.h"
+#include "internet/ProgressHandler.h"
 
 class TEncryptStreamProxy;
 

@@ -1,9 +1,9 @@
-#include "ProxySettings.h"
+#include "internet/ProxySettings.h"
 
 #include <cstdlib>
 
-#include "ProxyDat.h"
-#include "StrUtils.h"
+#include "core/StrUtils.h"
+#include "internet/ProxyDat.h"
 
 TProxySettings::TProxySettings(bool usesProxy, std::string server, int port, bool needsAuthentication,
                                const std::string& proxyDatPath, const TInternetLog& log)

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ProgressHandler.h"
+#include "internet/ProgressHandler.h"
 
 class TProxySettings {
  public:

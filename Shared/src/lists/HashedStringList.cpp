@@ -1,4 +1,4 @@
-#include "HashedStringList.h"
+#include "lists/HashedStringList.h"
 
 std::string THashedStringListWithOutSorting::FoldCase(std::string_view s) {
   std::string out;

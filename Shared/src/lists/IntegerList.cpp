@@ -1,8 +1,8 @@
-#include "IntegerList.h"
+#include "lists/IntegerList.h"
 
 #include <algorithm>
 
-#include "Format.h"
+#include "core/Format.h"
 
 const TIntegerList::TEntry& TIntegerList::At(int index, const char* operation) const {
   if (index < 0 || index >= Count())

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LstBase.h"
+#include "lists/LstBase.h"
 
 class TIntegerList {
  public:

@@ -1,8 +1,8 @@
-#include "LstBase.h"
+#include "lists/LstBase.h"
 
 #include <algorithm>
 
-#include "Format.h"
+#include "core/Format.h"
 
 TLstBase::TLstBase(bool ownsItems, TFreeItem freeItem) : ownsItems_(ownsItems), freeItem_(freeItem) {}
 

@@ -1,7 +1,7 @@
-#include "Assertion.h"
+#include "logging/Assertion.h"
 
-#include "Format.h"
-#include "StrUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 namespace {
 std::string AssertionText(std::string_view message, std::string_view file, int line) {

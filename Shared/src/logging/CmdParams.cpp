@@ -1,12 +1,12 @@
-#include "CmdParams.h"
+#include "logging/CmdParams.h"
 
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 
-#include "FileUtils.h"
-#include "Format.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 namespace {
 

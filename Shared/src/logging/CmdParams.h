@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Logging.h"
+#include "logging/Logging.h"
 
 // The process's arguments without the program path. main() hands them over;
 // until then they are read from /proc/self/cmdline.

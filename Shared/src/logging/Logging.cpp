@@ -1,4 +1,4 @@
-#include "Logging.h"
+#include "logging/Logging.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include <typeinfo>
 #include <unistd.h>
 
-#include "CodePage.h"
-#include "FileUtils.h"
-#include "Format.h"
-#include "StrUtils.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 using TLogLevel = uint8_t;
 constexpr TLogLevel llInfo = 0;

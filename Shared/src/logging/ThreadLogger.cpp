@@ -1,11 +1,11 @@
-#include "ThreadLogger.h"
+#include "logging/ThreadLogger.h"
 
 #include <condition_variable>
 #include <mutex>
 
-#include "CmdParams.h"
-#include "Format.h"
-#include "StrUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "logging/CmdParams.h"
 
 struct TThreadLogger::TCore {
   TCore(bool debug, TDisplayCallback d, const std::string& fileName, size_t capacity)

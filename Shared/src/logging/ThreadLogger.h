@@ -9,8 +9,8 @@
 #include <string_view>
 #include <thread>
 
-#include "Logging.h"
-#include "MainThread.h"
+#include "core/MainThread.h"
+#include "logging/Logging.h"
 
 class TThreadLogger {
  public:

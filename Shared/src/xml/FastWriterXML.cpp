@@ -1,8 +1,8 @@
-#include "FastWriterXML.h"
+#include "xml/FastWriterXML.h"
 
-#include "CodePage.h"
-#include "StrUtils.h"
-#include "XmlText.h"
+#include "core/CodePage.h"
+#include "core/StrUtils.h"
+#include "xml/XmlText.h"
 
 std::string TFastWriterBaseSimpleXML::Indent(int extra) const {
   const int n = FDepth + extra - 1;

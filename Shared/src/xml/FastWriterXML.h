@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
-#include "FormatSettings.h"
-#include "XmlTypedReader.h"
+#include "core/DateTime.h"
+#include "xml/FormatSettings.h"
+#include "xml/XmlTypedReader.h"
 
 class TFastWriterBaseSimpleXML : public TParserOrWriterBaseXML {
  public:

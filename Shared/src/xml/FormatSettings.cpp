@@ -1,11 +1,11 @@
-#include "FormatSettings.h"
+#include "xml/FormatSettings.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Typed reading over the tolerant parser's tree. Format classes derive from
 // TParserBaseSimpleXML and only name elements.
-#include "FormatSettings.h"
-#include "SimpleXML.h"
-#include "XmlTypedReader.h"
+#include "xml/FormatSettings.h"
+#include "xml/SimpleXML.h"
+#include "xml/XmlTypedReader.h"
 
 // Both reader families hold the same formats.
 using TParserOrWriterBaseSimpleXML = TParserOrWriterBaseXML;

@@ -1,4 +1,4 @@
-#include "SimpleXML.h"
+#include "xml/SimpleXML.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "StrUtils.h"
-#include "XmlText.h"
+#include "core/StrUtils.h"
+#include "xml/XmlText.h"
 
 namespace {
 

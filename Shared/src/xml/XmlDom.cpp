@@ -1,4 +1,4 @@
-#include "XmlDom.h"
+#include "xml/XmlDom.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -7,8 +7,8 @@
 #include <climits>
 #include <mutex>
 
-#include "Format.h"
-#include "StrUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "FormatSettings.h"
-#include "XmlTypedReader.h"
+#include "xml/FormatSettings.h"
+#include "xml/XmlTypedReader.h"
 
 struct _xmlNode;
 struct _xmlDoc;

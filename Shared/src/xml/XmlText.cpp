@@ -1,4 +1,4 @@
-#include "XmlText.h"
+#include "xml/XmlText.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "CodePage.h"
+#include "core/CodePage.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "XmlTypedReader.h"
+#include "xml/XmlTypedReader.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "ParserBaseSimpleXML.h"
-#include "StrUtils.h"
-#include "XmlDom.h"
-#include "XmlText.h"
+#include "core/StrUtils.h"
+#include "xml/ParserBaseSimpleXML.h"
+#include "xml/XmlDom.h"
+#include "xml/XmlText.h"
 
 namespace {
 // The named child of a node, or none when the node itself is missing.

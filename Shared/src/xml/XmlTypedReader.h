@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DateTime.h"
-#include "FormatSettings.h"
+#include "core/DateTime.h"
+#include "xml/FormatSettings.h"
 
 using TStringList = std::vector<std::string>;
 using TTextChoices = std::vector<std::string_view>;

@@ -1,4 +1,4 @@
-#include "TimedatedClockSetter.h"
+#include "platform/clocksetter/TimedatedClockSetter.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -4,7 +4,7 @@
 // synchronisation enabled, no such service) is a failure with its reason.
 #include <string>
 
-#include "ExactTime.h"
+#include "exacttime/ExactTime.h"
 
 class TTimedatedClockSetter : public IClockSetter {
  public:

@@ -1,4 +1,4 @@
-#include "OrvanoDat.h"
+#include "shell/serviceconfig/OrvanoDat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,14 +10,14 @@
 #include <list>
 #include <mutex>
 
-#include "CodePage.h"
-#include "FileUtils.h"
-#include "Format.h"
-#include "KryptSettings.h"
-#include "KryptUtils.h"
-#include "Logging.h"
-#include "StrUtils.h"
-#include "XmlDom.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "crypt/KryptSettings.h"
+#include "crypt/KryptUtils.h"
+#include "logging/Logging.h"
+#include "xml/XmlDom.h"
 
 std::string UrlEncodeSingleByte(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";

@@ -1,10 +1,10 @@
-#include "IniFileMediaManager.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 #include <mutex>
 #include <stdexcept>
 
-#include "FileUtils.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 constexpr const char* IniDefaultText(const char* text) { return text; }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "IniFileKeys.h"
-#include "IniProfile.h"
+#include "shell/settings/IniFileKeys.h"
+#include "shell/settings/IniProfile.h"
 
 struct TIniRect {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -1,13 +1,13 @@
-#include "IniProfile.h"
+#include "shell/settings/IniProfile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "CodePage.h"
-#include "FileUtils.h"
-#include "StrUtils.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 constexpr size_t kMaxFileSize = size_t(16) << 20;

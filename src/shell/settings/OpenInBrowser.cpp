@@ -1,14 +1,14 @@
-#include "OpenInBrowser.h"
+#include "shell/settings/OpenInBrowser.h"
 
 #include <filesystem>
 #include <iostream>
 #include <mutex>
 
-#include "FileUtils.h"
-#include "Format.h"
-#include "IniFileMediaManager.h"
-#include "ProcessStart.h"
-#include "StrUtils.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "process/ProcessStart.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 std::mutex gHookLock;

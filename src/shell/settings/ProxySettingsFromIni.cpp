@@ -1,8 +1,8 @@
-#include "ProxySettingsFromIni.h"
+#include "shell/settings/ProxySettingsFromIni.h"
 
-#include "IniFileMediaManager.h"
-#include "Logging.h"
-#include "ProxyDat.h"
+#include "internet/ProxyDat.h"
+#include "logging/Logging.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 TProxySettings ProxySettingsFromIni(const TIniFileSectionProxySettings& section) {
   return TProxySettings(section.UsesProxy(), section.Server(), section.Port(), section.NeedsAuthentication(),

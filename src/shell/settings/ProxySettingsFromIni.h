@@ -1,7 +1,7 @@
 #pragma once
 // The proxy settings a transfer uses, from the "Proxy" section and the credential
 // file it names. Workers get a copy made on the user-interface thread.
-#include "ProxySettings.h"
+#include "internet/ProxySettings.h"
 
 class TIniFileSectionProxySettings;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
+#include "core/CodePage.h"
 
 TEST(CodePage, AllBytesRoundTrip) {
   std::string all;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 TEST(DateTime, EncodeMatchesDayCount) {
   EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);

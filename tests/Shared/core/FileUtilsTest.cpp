@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FileUtils.h"
+#include "core/FileUtils.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Format.h"
+#include "core/Format.h"
 
 TEST(Format, Conversions) {
   EXPECT_EQ(Format("%s (%s, Zeile %d)", {"Fehler", "UnitX", 126}), "Fehler (UnitX, Zeile 126)");

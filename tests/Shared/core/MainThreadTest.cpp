@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "MainThread.h"
+#include "core/MainThread.h"
 
 TEST(QueuedDispatcher, InvokeAndWaitRunsOnOwnerAndRethrows) {
   TQueuedDispatcher d;

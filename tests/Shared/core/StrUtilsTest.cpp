@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "StrUtils.h"
+#include "core/StrUtils.h"
 
 TEST(StrUtils, StrToIntDefTable) {
   struct Case { const char* text; int32_t expected; } cases[] = {

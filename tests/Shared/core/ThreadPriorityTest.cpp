@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "ThreadPriority.h"
+#include "core/ThreadPriority.h"
 
 namespace {
 int NiceOfThisThread() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }

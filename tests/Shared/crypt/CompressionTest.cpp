@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ByteReader.h"
-#include "StreamCompression.h"
-#include "TestData.h"
+#include "crypt/ByteReader.h"
+#include "crypt/StreamCompression.h"
+#include "crypt/TestData.h"
 
 namespace {
 

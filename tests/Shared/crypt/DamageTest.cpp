@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "Hashing.h"
-#include "KryptHelper.h"
-#include "KryptUtils.h"
-#include "TestData.h"
+#include "crypt/Hashing.h"
+#include "crypt/KryptHelper.h"
+#include "crypt/KryptUtils.h"
+#include "crypt/TestData.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "FileUtils.h"
-#include "KryptUtils.h"
-#include "TestData.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptUtils.h"
+#include "crypt/TestData.h"
 
 namespace fs = std::filesystem;
 

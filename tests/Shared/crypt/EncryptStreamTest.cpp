@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "EncryptStream.h"
-#include "FileUtils.h"
-#include "KryptHelper.h"
-#include "TestData.h"
+#include "core/FileUtils.h"
+#include "crypt/EncryptStream.h"
+#include "crypt/KryptHelper.h"
+#include "crypt/TestData.h"
 
 namespace fs = std::filesystem;
 

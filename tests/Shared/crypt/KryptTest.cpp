@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "Hashing.h"
-#include "KryptHelper.h"
-#include "KryptSettings.h"
-#include "KryptUtils.h"
-#include "TestData.h"
+#include "crypt/Hashing.h"
+#include "crypt/KryptHelper.h"
+#include "crypt/KryptSettings.h"
+#include "crypt/KryptUtils.h"
+#include "crypt/TestData.h"
 
 namespace {
 

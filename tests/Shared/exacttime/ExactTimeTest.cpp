@@ -5,11 +5,11 @@
 #include <deque>
 #include <mutex>
 
-#include "ExactTime.h"
-#include "FakeSntpServer.h"
-#include "ScopedZone.h"
-#include "TimeZoneInfo.h"
-#include "TimeZoneUtils.h"
+#include "exacttime/ExactTime.h"
+#include "exacttime/FakeSntpServer.h"
+#include "exacttime/ScopedZone.h"
+#include "exacttime/TimeZoneInfo.h"
+#include "exacttime/TimeZoneUtils.h"
 
 namespace {
 

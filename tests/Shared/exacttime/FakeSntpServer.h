@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Sntp.h"
+#include "exacttime/Sntp.h"
 
 struct TFakeReply {
   std::vector<uint8_t> bytes;

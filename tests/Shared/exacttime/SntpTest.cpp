@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "FakeSntpServer.h"
-#include "Sntp.h"
-#include "TimeZoneInfo.h"
+#include "exacttime/FakeSntpServer.h"
+#include "exacttime/Sntp.h"
+#include "exacttime/TimeZoneInfo.h"
 
 namespace {
 

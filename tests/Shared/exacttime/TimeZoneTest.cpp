@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../../src/TestHelpers.h"
-#include "FileUtils.h"
-#include "TimeZoneInfo.h"
-#include "ScopedZone.h"
-#include "TimeZoneUtils.h"
+#include "core/FileUtils.h"
+#include "exacttime/ScopedZone.h"
+#include "exacttime/TimeZoneInfo.h"
+#include "exacttime/TimeZoneUtils.h"
+#include "support/TestHelpers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ConnectionKind.h"
-#include "FileUtils.h"
-#include "TestServers.h"
+#include "core/FileUtils.h"
+#include "internet/ConnectionKind.h"
+#include "internet/TestServers.h"
 
 namespace {
 const char* kHead = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";

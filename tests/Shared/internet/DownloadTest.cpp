@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "FileUtils.h"
-#include "Internet.h"
-#include "TestServers.h"
+#include "core/FileUtils.h"
+#include "internet/Internet.h"
+#include "internet/TestServers.h"
 
 namespace {
 class DownloadTest : public ::testing::Test {

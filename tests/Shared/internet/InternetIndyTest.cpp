@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "FileUtils.h"
-#include "InternetIndy.h"
-#include "TestServers.h"
+#include "core/FileUtils.h"
+#include "internet/InternetIndy.h"
+#include "internet/TestServers.h"
 
 namespace {
 std::string Bytes(size_t n) {

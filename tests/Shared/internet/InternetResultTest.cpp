@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "InternetResult.h"
+#include "internet/InternetResult.h"
 
 namespace {
 TEST(InternetResult, TextsAreTheNamesInOrder) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "FileUtils.h"
-#include "ProxyDat.h"
-#include "ProxySettings.h"
-#include "TestServers.h"
+#include "core/FileUtils.h"
+#include "internet/ProxyDat.h"
+#include "internet/ProxySettings.h"
+#include "internet/TestServers.h"
 
 namespace {
 class ProxyDatTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "ProxySettings.h"
+#include "internet/ProxySettings.h"
 
 namespace {
 TEST(ProxySettings, DefaultsClearAndAssign) {

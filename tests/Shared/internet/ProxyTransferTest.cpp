@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "InternetIndy.h"
-#include "TestServers.h"
+#include "internet/InternetIndy.h"
+#include "internet/TestServers.h"
 
 namespace {
 // A loopback HTTP proxy for plain-http absolute-URI requests that demands Basic

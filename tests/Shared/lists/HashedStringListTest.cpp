@@ -1,4 +1,4 @@
-#include "HashedStringList.h"
+#include "lists/HashedStringList.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "IntegerList.h"
+#include "lists/IntegerList.h"
 
 namespace {
 std::vector<int32_t> Values(const TIntegerList& l) {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "LstBase.h"
+#include "lists/LstBase.h"
 
 namespace {
 // Records how often each item was freed.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Assertion.h"
+#include "logging/Assertion.h"
 
 TEST(Assertion, FailureRaisesWithMessageFileAndLine) {
   EXPECT_NO_THROW(QUOVIX_ASSERT(1 + 1 == 2));

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CmdParams.h"
-#include "StrUtils.h"
+#include "core/StrUtils.h"
+#include "logging/CmdParams.h"
 
 using TWords = std::vector<std::string>;
 

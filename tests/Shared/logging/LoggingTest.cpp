@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "FileUtils.h"
-#include "Logging.h"
-#include "StrUtils.h"
-#include "TestDir.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "logging/Logging.h"
+#include "logging/TestDir.h"
 
 namespace fs = std::filesystem;
 

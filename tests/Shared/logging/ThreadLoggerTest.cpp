@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "CmdParams.h"
-#include "FileUtils.h"
-#include "MainThread.h"
-#include "StrUtils.h"
-#include "TestDir.h"
-#include "ThreadLogger.h"
+#include "core/FileUtils.h"
+#include "core/MainThread.h"
+#include "core/StrUtils.h"
+#include "logging/CmdParams.h"
+#include "logging/TestDir.h"
+#include "logging/ThreadLogger.h"
 
 namespace {
 // Text of each list line without its time stamp.

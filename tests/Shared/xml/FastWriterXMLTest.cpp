@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DateTime.h"
-#include "FastWriterXML.h"
-#include "ParserBaseSimpleXML.h"
+#include "core/DateTime.h"
+#include "xml/FastWriterXML.h"
+#include "xml/ParserBaseSimpleXML.h"
 
 TEST(FastWriterXML, LinesIndentAndEmptyForms) {
   TFastWriterBaseXML w;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "FormatSettings.h"
+#include "xml/FormatSettings.h"
 
 TEST(FormatSettings, AlternateChoices) {
   struct Case { char choice; char dec; char thou; } cases[] = {{'.', '.', ','}, {',', ',', '.'}, {' ', ',', '.'}};

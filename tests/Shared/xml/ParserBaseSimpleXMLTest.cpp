@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "DateTime.h"
-#include "ParserBaseSimpleXML.h"
-#include "XmlDom.h"
+#include "core/DateTime.h"
+#include "xml/ParserBaseSimpleXML.h"
+#include "xml/XmlDom.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "SimpleXML.h"
-#include "XmlText.h"
+#include "xml/SimpleXML.h"
+#include "xml/XmlText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "XmlDom.h"
+#include "xml/XmlDom.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "SimpleXML.h"
-#include "XmlSourceReference.h"
-#include "XmlText.h"
+#include "xml/SimpleXML.h"
+#include "xml/XmlSourceReference.h"
+#include "xml/XmlText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage.h"
+#include "core/CodePage.h"
 
 inline std::string NormalizeXmlSourceReference(std::string_view data) {
   std::string converted;

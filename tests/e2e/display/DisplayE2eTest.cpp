@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "TestHelpers.h"
+#include "support/TestHelpers.h"
 
 namespace fs = std::filesystem;
 

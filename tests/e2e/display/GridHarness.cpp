@@ -15,10 +15,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "DateTime.h"
-#include "DisplayFonts.h"
-#include "TVGuide.h"
-#include "TVGuideDisplayStandard.h"
+#include "core/DateTime.h"
+#include "display/views/DisplayFonts.h"
+#include "display/views/TVGuideDisplayStandard.h"
+#include "guidedata/TVGuide.h"
 
 namespace fs = std::filesystem;
 

@@ -20,16 +20,16 @@
 #include <iostream>
 #include <string>
 
-#include "ChannelTreeView.h"
-#include "DateTime.h"
-#include "DisplayFonts.h"
-#include "FileUtils.h"
-#include "InspectorBar.h"
-#include "TVGuide.h"
-#include "TVGuideDisplayNavigator.h"
-#include "TVGuideDisplayStandard.h"
-#include "TVGuideParserChannelList.h"
-#include "WeekNavigatorWidget.h"
+#include "core/DateTime.h"
+#include "core/FileUtils.h"
+#include "display/sidebar/ChannelTreeView.h"
+#include "display/sidebar/InspectorBar.h"
+#include "display/sidebar/WeekNavigatorWidget.h"
+#include "display/views/DisplayFonts.h"
+#include "display/views/TVGuideDisplayNavigator.h"
+#include "display/views/TVGuideDisplayStandard.h"
+#include "guidedata/TVGuide.h"
+#include "guidedata/TVGuideParserChannelList.h"
 
 namespace fs = std::filesystem;
 

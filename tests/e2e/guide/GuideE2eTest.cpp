@@ -10,10 +10,10 @@
 #include <set>
 #include <thread>
 
-#include "ChannelDayPath.h"
-#include "TeleCastFiles.h"
-#include "E2eSuite.h"
 #include "download/DataServerProcess.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
+#include "support/E2eSuite.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -15,9 +15,9 @@
 #include <set>
 #include <sstream>
 
-#include "ChannelDayPath.h"
-#include "E2eSuite.h"
 #include "download/DataServerProcess.h"
+#include "guidedata/ChannelDayPath.h"
+#include "support/E2eSuite.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

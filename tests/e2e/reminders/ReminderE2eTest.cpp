@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "FileUtils.h"
-#include "ReminderListFile.h"
-#include "ReminderTestData.h"
-#include "E2eSuite.h"
-#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "reminders/ReminderListFile.h"
+#include "reminders/ReminderTestData.h"
+#include "support/E2eSuite.h"
+#include "support/TestHelpers.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "E2eSuite.h"
-#include "TestHelpers.h"
+#include "support/E2eSuite.h"
+#include "support/TestHelpers.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "StreamCompression.h"
+#include "crypt/StreamCompression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view c(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "EncryptStream.h"
-#include "KryptHelper.h"
+#include "crypt/EncryptStream.h"
+#include "crypt/KryptHelper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KryptUtils.h"
+#include "crypt/KryptUtils.h"
 
 namespace {
 const std::string kPass = "{7C2B9E14-3A0D-4B6C-9E27-B84D1C60A9F3}";

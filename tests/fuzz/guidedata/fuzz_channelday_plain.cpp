@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "TeleCastFiles.h"
-#include "XmlSourceReference.h"
-#include "XmlText.h"
+#include "guidedata/TeleCastFiles.h"
+#include "xml/XmlSourceReference.h"
+#include "xml/XmlText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

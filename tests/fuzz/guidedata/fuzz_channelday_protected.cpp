@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TeleCastFiles.h"
+#include "guidedata/TeleCastFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

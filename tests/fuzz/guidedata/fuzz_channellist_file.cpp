@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "KryptUtils.h"
-#include "TVGuideChannelDataFile.h"
+#include "crypt/KryptUtils.h"
+#include "guidedata/TVGuideChannelDataFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string_view>
 
-#include "ChannelDayPath.h"
-#include "TVGuideParserChannelList.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TVGuideParserChannelList.h"
 
 namespace {
 bool AllPlain(const TLstTVGuideChannelCategory& list) {

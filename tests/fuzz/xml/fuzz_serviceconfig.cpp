@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "OrvanoDat.h"
+#include "shell/serviceconfig/OrvanoDat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "FastWriterXML.h"
-#include "ParserBaseSimpleXML.h"
-#include "XmlText.h"
+#include "xml/FastWriterXML.h"
+#include "xml/ParserBaseSimpleXML.h"
+#include "xml/XmlText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "XmlDom.h"
+#include "xml/XmlDom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TXmlDomDocument doc;

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "Channel.h"
-#include "DateTime.h"
-#include "TVGuideFilter.h"
-#include "TeleCasting.h"
+#include "core/DateTime.h"
+#include "display/views/TVGuideFilter.h"
+#include "guidedata/Channel.h"
+#include "guidedata/TeleCasting.h"
 
 // The shown date of every test day.
 inline TDateTime TestDay() { return EncodeDate(2026, 12, 14); }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "MaskSearch.h"
-#include "TextMeasurer.h"
+#include "display/views/TextMeasurer.h"
+#include "search/MaskSearch.h"
 
 class TFixedTextMeasurer : public ITextMeasurer {
  public:

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "FileUtils.h"
-#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "support/TestHelpers.h"
 
 extern char** environ;
 

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <set>
 
-#include "ChannelDayFetcher.h"
-#include "ChannelDayPath.h"
-#include "DataServerProcess.h"
-#include "DownloadTestSupport.h"
-#include "FileUtils.h"
-#include "IniFileMediaManager.h"
-#include "MainThread.h"
-#include "TeleCastFiles.h"
+#include "core/FileUtils.h"
+#include "core/MainThread.h"
+#include "download/ChannelDayFetcher.h"
+#include "download/DataServerProcess.h"
+#include "download/DownloadTestSupport.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "DownloadTestSupport.h"
-#include "FileUtils.h"
-#include "MainThread.h"
-#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "core/MainThread.h"
+#include "download/DownloadTestSupport.h"
+#include "support/TestHelpers.h"
 
 namespace {
 

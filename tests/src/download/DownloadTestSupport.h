@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "TVGuideChannelData.h"
-#include "TVGuideDownloadManager.h"
+#include "download/TVGuideDownloadManager.h"
+#include "guidedata/TVGuideChannelData.h"
 
 class TRecordingView : public ITVGuideDownloadManagerView {
  public:

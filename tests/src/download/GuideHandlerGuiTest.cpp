@@ -9,14 +9,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "DataServerProcess.h"
-#include "DialogTVGuideChannels.h"
-#include "DialogTVGuideProgramDialogs.h"
-#include "FormMessage.h"
-#include "IniFileMediaManager.h"
-#include "PoolTestSupport.h"
-#include "QtTestApp.h"
-#include "TVGuideHandlerDownloads.h"
+#include "download/DataServerProcess.h"
+#include "download/DialogTVGuideChannels.h"
+#include "download/DialogTVGuideProgramDialogs.h"
+#include "download/PoolTestSupport.h"
+#include "download/TVGuideHandlerDownloads.h"
+#include "shell/FormMessage.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../TestHelpers.h"
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "MainThread.h"
-#include "TVGuidePool.h"
-#include "TeleCastFiles.h"
+#include "core/FileUtils.h"
+#include "core/MainThread.h"
+#include "download/TVGuidePool.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
+#include "support/TestHelpers.h"
 
 inline constexpr const char* kTestPass = "pool-test-pass";
 

@@ -1,4 +1,4 @@
-#include "TVGuideHandler.h"
+#include "download/TVGuideHandler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,11 +10,11 @@
 #include <memory>
 #include <thread>
 
-#include "DataServerProcess.h"
-#include "IniFileMediaManager.h"
-#include "TVGuideHandlerDownloads.h"
-#include "PoolTestSupport.h"
-#include "TVGuideChannelDataFile.h"
+#include "download/DataServerProcess.h"
+#include "download/PoolTestSupport.h"
+#include "download/TVGuideHandlerDownloads.h"
+#include "guidedata/TVGuideChannelDataFile.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace fs = std::filesystem;
 

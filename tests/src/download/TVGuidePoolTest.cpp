@@ -1,11 +1,11 @@
-#include "TVGuidePool.h"
+#include "download/TVGuidePool.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 
-#include "PoolTestSupport.h"
+#include "download/PoolTestSupport.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "IniFileMediaManager.h"
-#include "TVGuideUpdatePeriod.h"
-#include "TestHelpers.h"
+#include "download/TVGuideUpdatePeriod.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "support/TestHelpers.h"
 
 namespace {
 

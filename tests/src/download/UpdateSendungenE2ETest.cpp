@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "ChannelDayPath.h"
-#include "DataServerProcess.h"
-#include "FileUtils.h"
-#include "IniFileMediaManager.h"
-#include "TVGuideDownloadManager.h"
-#include "TVGuideUpdateSendungen.h"
+#include "core/FileUtils.h"
+#include "download/DataServerProcess.h"
+#include "download/TVGuideDownloadManager.h"
+#include "download/TVGuideUpdateSendungen.h"
+#include "guidedata/ChannelDayPath.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 

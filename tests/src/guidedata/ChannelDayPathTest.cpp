@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ChannelDayPath.h"
+#include "guidedata/ChannelDayPath.h"
 
 namespace {
 

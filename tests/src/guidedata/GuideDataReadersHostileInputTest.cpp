@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TVGuideChannelDataFile.h"
+#include "guidedata/TVGuideChannelDataFile.h"
 
 // Found by the channel list fuzzer's reasoning: categories nest in the file,
 // and a hostile file nests them deep enough to exhaust the stack of every

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "DateTime.h"
-#include "TeleCasting.h"
+#include "core/DateTime.h"
+#include "guidedata/TeleCasting.h"
 
 // Every field holds a value that is not its default; texts carry umlauts and
 // characters that need escaping.

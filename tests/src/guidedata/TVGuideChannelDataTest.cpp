@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "FileUtils.h"
-#include "KryptErrors.h"
-#include "KryptSettings.h"
-#include "Logging.h"
-#include "TVGuideChannelData.h"
-#include "TVGuideChannelDataFile.h"
-#include "TVGuideParserChannelList.h"
-#include "XmlDom.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptErrors.h"
+#include "crypt/KryptSettings.h"
+#include "guidedata/TVGuideChannelData.h"
+#include "guidedata/TVGuideChannelDataFile.h"
+#include "guidedata/TVGuideParserChannelList.h"
+#include "logging/Logging.h"
+#include "xml/XmlDom.h"
 
 namespace {
 

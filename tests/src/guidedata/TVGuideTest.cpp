@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "Assertion.h"
-#include "FileUtils.h"
-#include "GuideTestData.h"
-#include "TVGuide.h"
-#include "TeleCastFiles.h"
+#include "core/FileUtils.h"
+#include "guidedata/GuideTestData.h"
+#include "guidedata/TVGuide.h"
+#include "guidedata/TeleCastFiles.h"
+#include "logging/Assertion.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ class TRecordingEvents : public ITVGuideEvents {
   void OnShopSearch(TTVGuide&, const std::string& text, int mode) override {
     log += "8:" + text + ":" + std::to_string(mode) + ";";
   }
-  void OnCallback18(TTVGuide&, const TTVGuideArguments5& a) override { log += "18:" + std::to_string(a[4]) + ";"; }
+  void OnSaveChannelData(TTVGuide&, TTVGuideArgument a) override { log += "9:" + std::to_string(a) + ";"; }
   void Note(const char* n, TChannel* c, TTeleCasting* t) {
     log += std::string(n) + ":" + (c ? c->Name() : "-") + ":" + (t ? t->Aid() : "-") + ";";
   }
@@ -157,9 +157,9 @@ TEST(TVGuide, RelaysTheViewCallbacks) {
   views.RecordTeleCasting(nullptr, &stranger);
   views.RecommendTeleCasting(nullptr, own);
   views.ShopSearch(nullptr, "Tatort", 2);
-  views.Callback18(nullptr, {1, 2, 3, 4, 5});
-  views.Callback2(nullptr, own);  // not overridden: nothing
-  EXPECT_EQ(events.log, "1:ARD:ARD1;3:-:;5:-:ARD1;8:Tatort:2;18:5;");
+  views.SaveChannelData(nullptr, 5);
+  views.AddFavorite(nullptr, own);  // not overridden: nothing
+  EXPECT_EQ(events.log, "1:ARD:ARD1;3:-:;5:-:ARD1;8:Tatort:2;9:5;");
   EXPECT_EQ(views.UpdateProgrammeData(nullptr, 41), 42);
   EXPECT_EQ(views.EditChannelSelection(nullptr, 41), 0);
   EXPECT_EQ(views.ChannelStateOf(nullptr, "ARD"), kChannelLoaded);

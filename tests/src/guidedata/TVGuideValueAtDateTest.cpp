@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "TVGuideValueAtDate.h"
+#include "guidedata/TVGuideValueAtDate.h"
 
 namespace {
 

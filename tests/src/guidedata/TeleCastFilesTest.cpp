@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "KryptHelper.h"
+#include "crypt/KryptHelper.h"
 
 #include <filesystem>
 #include <functional>
 
-#include "ChannelDayPath.h"
-#include "FileUtils.h"
-#include "GuideTestData.h"
-#include "KryptUtils.h"
-#include "Logging.h"
-#include "TeleCastFiles.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptUtils.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/GuideTestData.h"
+#include "guidedata/TeleCastFiles.h"
+#include "logging/Logging.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Assertion.h"
-#include "Channel.h"
-#include "GuideTestData.h"
-#include "TeleCasting.h"
+#include "guidedata/Channel.h"
+#include "guidedata/GuideTestData.h"
+#include "guidedata/TeleCasting.h"
+#include "logging/Assertion.h"
 
 namespace {
 

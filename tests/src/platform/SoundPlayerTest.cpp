@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "SoundPlayer.h"
-#include "TestHelpers.h"
+#include "platform/SoundPlayer.h"
+#include "support/TestHelpers.h"
 
 namespace fs = std::filesystem;
 

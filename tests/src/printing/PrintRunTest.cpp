@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "FileUtils.h"
-#include "PrintTestData.h"
+#include "core/FileUtils.h"
+#include "printing/PrintTestData.h"
 
 namespace {
 

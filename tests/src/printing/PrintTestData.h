@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "DisplayTestData.h"
-#include "PrintRun.h"
-#include "TestHelpers.h"
+#include "display/DisplayTestData.h"
+#include "printing/PrintRun.h"
+#include "support/TestHelpers.h"
 
 // The page's "now": a fixed moment, so pages are the same on every run.
 inline TDateTime PrintTestNow() { return EncodeDateTime(2026, 12, 13, 21, 5); }

@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "FileUtils.h"
-#include "HTMLText.h"
-#include "PrintTestData.h"
-#include "TVGuidePrinter.h"
+#include "core/FileUtils.h"
+#include "printing/HTMLText.h"
+#include "printing/PrintTestData.h"
+#include "printing/TVGuidePrinter.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "CodePage.h"
-#include "FileUtils.h"
-#include "ReminderCalendar.h"
-#include "ReminderTestData.h"
-#include "StrUtils.h"
-#include "TestHelpers.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "reminders/ReminderCalendar.h"
+#include "reminders/ReminderTestData.h"
+#include "support/TestHelpers.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ReminderManager.h"
-#include "SoundPlayer.h"
+#include "platform/SoundPlayer.h"
+#include "reminders/ReminderManager.h"
 
 class TFakeReminderClock : public IReminderClock {
  public:

@@ -12,17 +12,17 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "DialogReminderSetUp.h"
-#include "FileUtils.h"
-#include "FormReminderNotify.h"
-#include "FormReminderUi.h"
-#include "FormReminders.h"
-#include "IniFileMediaManager.h"
-#include "ReminderListFile.h"
-#include "ReminderFakes.h"
-#include "ReminderTestData.h"
-#include "TestHelpers.h"
-#include "QtTestApp.h"
+#include "core/FileUtils.h"
+#include "reminders/DialogReminderSetUp.h"
+#include "reminders/FormReminderNotify.h"
+#include "reminders/FormReminderUi.h"
+#include "reminders/FormReminders.h"
+#include "reminders/ReminderFakes.h"
+#include "reminders/ReminderListFile.h"
+#include "reminders/ReminderTestData.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "support/QtTestApp.h"
+#include "support/TestHelpers.h"
 
 namespace {
 const TDateTime kNow = EncodeDateTime(2026, 12, 14, 18, 0, 0);

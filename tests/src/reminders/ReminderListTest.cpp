@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "ReminderListFile.h"
-#include "ReminderTestData.h"
+#include "reminders/ReminderListFile.h"
+#include "reminders/ReminderTestData.h"
 
 namespace {
 const TDateTime kDay = EncodeDate(2026, 12, 14);

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FileUtils.h"
-#include "StrUtils.h"
-#include "ReminderFakes.h"
-#include "ReminderListFile.h"
-#include "ReminderTestData.h"
-#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "reminders/ReminderFakes.h"
+#include "reminders/ReminderListFile.h"
+#include "reminders/ReminderTestData.h"
+#include "support/TestHelpers.h"
 
 namespace fs = std::filesystem;
 

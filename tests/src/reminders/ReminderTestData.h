@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "OrvanoReminderNote.h"
-#include "TeleCasting.h"
+#include "guidedata/TeleCasting.h"
+#include "reminders/OrvanoReminderNote.h"
 
 inline std::unique_ptr<TTeleCasting> MakeTelecast(const std::string& title, TDateTime start,
                                                   const std::string& channel = "ARD",

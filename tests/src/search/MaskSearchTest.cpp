@@ -1,4 +1,4 @@
-#include "MaskSearch.h"
+#include "search/MaskSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ChannelDayPath.h"
-#include "DataFolder.h"
-#include "FileUtils.h"
-#include "Generator.h"
-#include "KryptUtils.h"
-#include "TeleCastFiles.h"
-#include "TestSupport.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptUtils.h"
+#include "dataserver/DataFolder.h"
+#include "dataserver/Generator.h"
+#include "dataserver/TestSupport.h"
 #include "download/DataServerProcess.h"
+#include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
 
 namespace {
 

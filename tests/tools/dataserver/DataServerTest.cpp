@@ -6,21 +6,21 @@
 #include <set>
 #include <sstream>
 
-#include "DataFolder.h"
-#include "DataServer.h"
-#include "DataServerTool.h"
-#include "Faults.h"
-#include "FileUtils.h"
-#include "Generator.h"
-#include "KryptSettings.h"
-#include "KryptUtils.h"
-#include "OrvanoDat.h"
-#include "ServiceConfigWriter.h"
-#include "ProgramChannels.h"
-#include "TVGuideChannelDataFile.h"
-#include "TVGuideParserChannelList.h"
-#include "TeleCastFiles.h"
-#include "TestSupport.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptSettings.h"
+#include "crypt/KryptUtils.h"
+#include "dataserver/DataFolder.h"
+#include "dataserver/DataServer.h"
+#include "dataserver/DataServerTool.h"
+#include "dataserver/Faults.h"
+#include "dataserver/Generator.h"
+#include "dataserver/ProgramChannels.h"
+#include "dataserver/ServiceConfigWriter.h"
+#include "dataserver/TestSupport.h"
+#include "guidedata/TVGuideChannelDataFile.h"
+#include "guidedata/TVGuideParserChannelList.h"
+#include "guidedata/TeleCastFiles.h"
+#include "shell/serviceconfig/OrvanoDat.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <thread>
 
-#include "DataServer.h"
-#include "FileUtils.h"
-#include "TestSupport.h"
+#include "core/FileUtils.h"
+#include "dataserver/DataServer.h"
+#include "dataserver/TestSupport.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "TestSupport.h"
+#include "dataserver/TestSupport.h"
 
 #include <stdlib.h>
 
 #include <ctime>
 #include <filesystem>
 
-#include "TeleCastFiles.h"
+#include "guidedata/TeleCastFiles.h"
 
 TTempFolder::TTempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dsrv-test-XXXXXX").string();

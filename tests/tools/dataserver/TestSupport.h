@@ -2,7 +2,7 @@
 #include <set>
 #include <string>
 
-#include "Listing.h"
+#include "dataserver/Listing.h"
 
 // A fresh folder removed with everything in it at the end.
 class TTempFolder {

@@ -5,13 +5,13 @@
 #include <map>
 #include <memory>
 
-#include "CodePage.h"
-#include "DataFolder.h"
-#include "FileUtils.h"
-#include "StrUtils.h"
-#include "TestSupport.h"
-#include "TeleCastFiles.h"
-#include "Xmltv.h"
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "dataserver/DataFolder.h"
+#include "dataserver/TestSupport.h"
+#include "dataserver/Xmltv.h"
+#include "guidedata/TeleCastFiles.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "../DownloadTestSupport.h"
-#include "FormOrvanoTVGuideDownloadManagerProgress.h"
-#include "FormOrvanoTVGuideUpdateDates.h"
-#include "FormTVGuideUpdateProgress.h"
-#include "MainThread.h"
-#include "QtTestApp.h"
+#include "core/MainThread.h"
+#include "download/DownloadTestSupport.h"
+#include "download/FormOrvanoTVGuideDownloadManagerProgress.h"
+#include "download/FormOrvanoTVGuideUpdateDates.h"
+#include "download/FormTVGuideUpdateProgress.h"
+#include "support/QtTestApp.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <thread>
 
-#include "../DownloadTestSupport.h"
-#include "FormOrvanoTVGuideDownloadManagerProgress.h"
-#include "FormOrvanoTVGuideUpdateDates.h"
-#include "FormTVGuideUpdateProgress.h"
-#include "FileUtils.h"
-#include "IniFileMediaManager.h"
-#include "MainThread.h"
-#include "TVGuideHandlerDownloads.h"
+#include "core/FileUtils.h"
+#include "core/MainThread.h"
+#include "download/DownloadTestSupport.h"
+#include "download/FormOrvanoTVGuideDownloadManagerProgress.h"
+#include "download/FormOrvanoTVGuideUpdateDates.h"
+#include "download/FormTVGuideUpdateProgress.h"
+#include "download/TVGuideHandlerDownloads.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "FakeSntpServer.h"
-#include "TimedatedClockSetter.h"
+#include "exacttime/FakeSntpServer.h"
+#include "platform/clocksetter/TimedatedClockSetter.h"
 
 extern char** environ;
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "DateTime.h"
-#include "E2eSuite.h"
-#include "FileUtils.h"
+#include "core/DateTime.h"
+#include "core/FileUtils.h"
 #include "download/DataServerProcess.h"
+#include "support/E2eSuite.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
-#include "ChannelTreeView.h"
+#include "display/sidebar/ChannelTreeView.h"
 #include <cstdlib>
 #include <fstream>
 #include <future>
 
-#include "FileUtils.h"
-#include "FormOrvanoTVGuidePrint.h"
-#include "IniFileMediaManager.h"
-#include "PrintTestData.h"
+#include "core/FileUtils.h"
+#include "printing/FormOrvanoTVGuidePrint.h"
+#include "printing/PrintTestData.h"
+#include "shell/settings/IniFileMediaManager.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "FileUtils.h"
-#include "PrintTestData.h"
+#include "core/FileUtils.h"
+#include "printing/PrintTestData.h"
 
 extern char** environ;
 

@@ -3,12 +3,12 @@
 
 #include <filesystem>
 
-#include "../../../Shared/exacttime/FakeSntpServer.h"
-#include "ExactTimeService.h"
-#include "FileUtils.h"
-#include "IniFileMediaManager.h"
-#include "TestHelpers.h"
-#include "TimeZoneInfo.h"
+#include "core/FileUtils.h"
+#include "exacttime/FakeSntpServer.h"
+#include "exacttime/TimeZoneInfo.h"
+#include "shell/ExactTimeService.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "support/TestHelpers.h"
 
 namespace {
 

@@ -16,19 +16,19 @@
 #include <future>
 #include <unistd.h>
 
-#include "Assertion.h"
-#include "FileUtils.h"
-#include "FormInterimGuide.h"
-#include "FormMessage.h"
-#include "FormOrvanoTVGuideMain.h"
-#include "FormOrvanoTVGuideSplash.h"
-#include "IniFileMediaManager.h"
-#include "MemoryMappedFile.h"
-#include "OrvanoTVGuideApplication.h"
-#include "QtMainThreadDispatcher.h"
-#include "QuovixApplication.h"
-#include "QtTestApp.h"
-#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "instance/MemoryMappedFile.h"
+#include "logging/Assertion.h"
+#include "shell/FormInterimGuide.h"
+#include "shell/FormMessage.h"
+#include "shell/FormOrvanoTVGuideMain.h"
+#include "shell/FormOrvanoTVGuideSplash.h"
+#include "shell/OrvanoTVGuideApplication.h"
+#include "shell/QtMainThreadDispatcher.h"
+#include "shell/QuovixApplication.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "support/QtTestApp.h"
+#include "support/TestHelpers.h"
 
 namespace fs = std::filesystem;
 

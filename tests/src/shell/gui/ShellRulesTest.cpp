@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "DateTime.h"
-#include "MemoryMappedFile.h"
-#include "ShellRules.h"
-#include "TestHelpers.h"
+#include "core/DateTime.h"
+#include "instance/MemoryMappedFile.h"
+#include "shell/ShellRules.h"
+#include "support/TestHelpers.h"
 
 TEST(ShellRules, SecondStartCommand) {
   const struct {

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "FileUtils.h"
-#include "KryptErrors.h"
-#include "KryptSettings.h"
-#include "KryptUtils.h"
-#include "Logging.h"
-#include "OrvanoDat.h"
-#include "XmlDom.h"
+#include "core/FileUtils.h"
+#include "crypt/KryptErrors.h"
+#include "crypt/KryptSettings.h"
+#include "crypt/KryptUtils.h"
+#include "logging/Logging.h"
+#include "shell/serviceconfig/OrvanoDat.h"
+#include "xml/XmlDom.h"
 
 namespace {
 

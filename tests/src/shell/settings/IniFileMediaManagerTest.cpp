@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "IniFileMediaManager.h"
-#include "SettingsTestDir.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/SettingsTestDir.h"
 
 class IniFileMediaManagerTest : public SettingsTestDir {
  protected:

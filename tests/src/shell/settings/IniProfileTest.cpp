@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "IniProfile.h"
-#include "SettingsTestDir.h"
+#include "shell/settings/IniProfile.h"
+#include "shell/settings/SettingsTestDir.h"
 
 namespace {
 struct TEditCase {

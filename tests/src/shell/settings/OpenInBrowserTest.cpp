@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "IniFileMediaManager.h"
-#include "OpenInBrowser.h"
-#include "SettingsTestDir.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/OpenInBrowser.h"
+#include "shell/settings/SettingsTestDir.h"
 
 namespace {
 const std::string kPrefix = "Beim Versuch, die Seite im Browser zu öffnen, ist ein Fehler aufgetreten.\n\n";

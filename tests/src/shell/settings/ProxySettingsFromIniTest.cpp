@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "IniFileMediaManager.h"
-#include "ProxySettingsFromIni.h"
-#include "SettingsTestDir.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/ProxySettingsFromIni.h"
+#include "shell/settings/SettingsTestDir.h"
 
 using ProxyFromIni = SettingsTestDir;
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "FileUtils.h"
-#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "support/TestHelpers.h"
 
 // A fresh folder that plays the program folder; "Quovix.ini" lives in it.
 class SettingsTestDir : public ::testing::Test {

@@ -1,0 +1,299 @@
+#include "display/window/FormTVGuideShell.h"
+
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+#include "display/hint/ThreadDownload.h"
+#include "display/views/DisplayFonts.h"
+#include "display/window/FormTVGuide.h"
+#include "download/DialogTVGuideProgramDialogs.h"
+#include "download/FormOrvanoTVGuideDownloadManagerProgress.h"
+#include "download/TVGuideHandler.h"
+#include "download/TVGuideHandlerDownloads.h"
+#include "guidedata/ChannelDayPath.h"
+#include "shell/FormAbout.h"
+#include "shell/FormOrvanoTVGuideMain.h"
+#include "shell/OrvanoTVGuideApplication.h"
+#include "shell/QtMainThreadDispatcher.h"
+#include "shell/serviceconfig/OrvanoDat.h"
+#include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/OpenInBrowser.h"
+#include "shell/settings/ProxySettingsFromIni.h"
+
+namespace {
+
+// The links menu and the picture server of the service configuration.
+void ReadServiceConfiguration(TTVGuideWindowHooks& hooks) {
+  try {
+    std::unique_ptr<TOrvanoDat> dat;
+    LoadServiceConfiguration(dat);
+    for (const TDatWWW& w : dat->WWWs()) hooks.Links.emplace_back(w.Name, w.Link);
+    for (const TDatInternetResearch& r : dat->InternetResearches()) hooks.ResearchNames.push_back(r.Name);
+    hooks.ImageBaseAddress = dat->TVGuide().LinkProgramImages;
+    hooks.HomePage = dat->Common().LinkHome;
+    hooks.RecommendationEnabled = dat->EMailRecommendation().Enabled;
+  } catch (const std::exception& e) {
+    OrvanoTVGuideApplication().Log(std::string("Dienstkonfiguration: ") + e.what(), llWarning);
+  }
+}
+
+// The service configuration read afresh for one search, as every user of it does.
+template <class F>
+void WithServiceConfiguration(F&& use) {
+  std::unique_ptr<TOrvanoDat> dat;
+  try {
+    LoadServiceConfiguration(dat);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Die Dienstkonfiguration kann nicht gelesen werden: ") + e.what());
+  }
+  use(*dat);
+}
+
+}  // namespace
+
+std::string ShopSearchAddress(const TDatShopping& shopping, const std::string& text, int mode) {
+  const std::string& link = mode == 1 ? shopping.LinkForBrowserTVGuide
+                            : mode == 2 ? shopping.LinkForBrowserTVGuideAmazon
+                                        : shopping.Link;
+  const std::string base = Trim(link);
+  if (base.empty()) return {};
+  const std::string encoded = UrlEncodeSingleByte(text);
+  if (base.find(kShopSearchPlaceholder) != std::string::npos)
+    return SearchAddress(TDatInternetResearch{"", base, kShopSearchPlaceholder}, text);
+  return base + (base.find('?') == std::string::npos ? "?q=" : "&q=") + encoded;
+}
+
+class TTVGuideWindowShellImpl {
+ public:
+  TTVGuideWindowShellImpl()
+      : downloads_(
+            dispatcher_, [this](const std::string& text) { dialogs_.Message(TTVGuideMessageKind::Error, text); },
+            &progress_) {
+    TOrvanoTVGuideApplication& app = OrvanoTVGuideApplication();
+    TTVGuideWindowHooks hooks;
+    hooks.SelectDate = [this](TTVGuideDateControl c) { handler_->SelectDate(c); };
+    hooks.UpdateProgrammeData = [this] { handler_->RequestUpdate(TTVGuideDateControl::Calendar); };
+    hooks.EditChannels = [this] {
+      // The channel list update rewrites the records the side bar's tree
+      // points into (between its questions): the tree lets go meanwhile.
+      window_->DetachChannelTree();
+      if (handler_->OpenDate(true, handler_->CurrentDate()) == 1) handler_->ReloadChannelData();
+      window_->RefreshChannelList();
+    };
+    hooks.StatusText = [this](TDateTime d) { return handler_->StatusText(d); };
+    hooks.ChannelDisplayName = [this](const std::string& id) {
+      return handler_->ChannelData().ChannelDisplayName(id, false);
+    };
+    // Without a notification area a minimised window is the way back.
+    hooks.Minimize = [this, &app] {
+      if (app.MainWindow() != nullptr && app.MainWindow()->TrayAvailable())
+        app.MinimizeToTray();
+      else
+        window_->showMinimized();
+    };
+    hooks.ConfirmClose = [&app] { return app.ConfirmClose(); };
+    hooks.Closed = [&app] { app.CloseMainWindow(); };
+    if (app.CanShowOptions()) hooks.ShowOptions = [this, &app](int page) { app.ShowOptions(window_.get(), page); };
+    if (app.ReminderManager() != nullptr || ShellSubsystems().reminderManager)
+      hooks.ShowReminders = [&app] {
+        if (IReminderManager* r = app.ReminderManager()) r->ShowWindow();
+      };
+    if (app.CanShowShopping()) hooks.ShowShopping = [&app] { app.ShowShopping(); };
+    if (app.CanCheckForUpdates()) hooks.CheckForUpdates = [&app] { app.CheckForUpdates(); };
+    hooks.ShowInfo = [&app] {
+      // Shown without waiting in a loop of its own; it deletes itself on close.
+      auto* about = new TfrmAbout(app.GetVersionText(), nullptr);
+      about->setAttribute(Qt::WA_DeleteOnClose);
+      about->PrepareModal();
+      about->show();
+    };
+    hooks.OpenServiceLink = [&app](bool forum) { app.OpenServiceLink(forum); };
+    hooks.OpenLink = [](const std::string& address) { OpenInBrowser(address); };
+    hooks.ShopSearch = [this](const std::string& text, int mode) {
+      try {
+        WithServiceConfiguration([&](const TOrvanoDat& dat) {
+          const std::string address = ShopSearchAddress(dat.Shopping(), text, mode);
+          if (address.empty())
+            dialogs_.Message(TTVGuideMessageKind::Information, "Für diese Suche ist keine Adresse eingerichtet.");
+          else
+            OpenInBrowser(address);  // its errors reach the message dialog
+        });
+      } catch (const std::exception& e) {
+        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      }
+    };
+    hooks.Research = [this](int index, const std::string& text) {
+      try {
+        WithServiceConfiguration([&](const TOrvanoDat& dat) {
+          // The list may have changed since the menu was made: an index beyond it does nothing.
+          if (index < 0 || index >= dat.InternetResearches().Count()) return;
+          OpenInBrowser(SearchAddress(dat.InternetResearches().Items(index), text));
+        });
+      } catch (const std::exception& e) {
+        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      }
+    };
+    hooks.OpenDocument = [this](bool licence) {
+      try {
+        WithServiceConfiguration([&](const TOrvanoDat& dat) {
+          const std::string name =
+              Trim(licence ? dat.Common().FileNameLicenceAgreement : dat.Common().FileNamePrivacyStatement);
+          // A name from the file stays a plain name inside the program folder.
+          if (!IsPlainChannelID(name)) return;
+          std::string folder = ProgramFolder();
+          if (!folder.empty() && folder.back() != '/') folder += '/';
+          if (FileExists(folder + name)) OpenInBrowser(folder + name);
+        });
+      } catch (const std::exception& e) {
+        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      }
+    };
+    hooks.EditableChannelData = [this]() -> TTVGuideChannelData* {
+      return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
+    };
+    hooks.MoveChannel = [this](int32_t category, const std::string& channelID, const std::string& beforeID) {
+      handler_->MoveChannel(category, channelID, beforeID);
+    };
+    hooks.CategorySelected = [this](int32_t category) {
+      if (handler_->Pool().HasDay(handler_->CurrentDate())) handler_->Pool().PromoteCategory(category, handler_->CurrentDate());
+    };
+    hooks.LoadProgress = [this](int32_t category) {
+      TTVGuideLoadProgress p;
+      // Nothing shows before the pool holds the day (a question may still be open).
+      if (handler_ == nullptr || !handler_->ChannelDataLoaded() || !handler_->Pool().HasDay(handler_->CurrentDate()))
+        return p;
+      std::vector<std::string> ids = ActiveCategoryChannelIDs(handler_->ChannelData(), category);
+      p.Maximum = static_cast<int>(ids.size());
+      handler_->Pool().RemoveSettled(ids, handler_->CurrentDate());
+      p.Position = p.Maximum - static_cast<int>(ids.size());
+      if (p.Position < p.Maximum) p.Caption = handler_->CategoryLoadingCaption(category);
+      return p;
+    };
+    hooks.DayHint = [this](TDateTime day) { return handler_ != nullptr ? handler_->StatusText(day) : std::string(); };
+    hooks.DayHasData = [this](TDateTime day) {
+      return handler_ != nullptr &&
+             FolderHoldsFileWith(ChannelDayFolder(handler_->DataFolder(), day),
+                                 IniFileMediaManager().TVGuide().FileExtension());
+    };
+    ReadServiceConfiguration(hooks);
+    pictures_ = std::make_unique<TThreadDownloadFetcher>(
+        dispatcher_, ProxySettingsFromIni(IniFileMediaManager().Proxy()));
+    hooks.Pictures = pictures_.get();
+    hooks.Log = [&app](const std::string& text, int level) { app.Log(text, static_cast<TLogLevel>(level)); };
+    hooks.SetUpReminder = [&app](const TTeleCasting& copy, TDateTime day) {
+      if (IReminderManager* r = app.ReminderManager()) r->SetUpReminder(copy, day);
+    };
+    hooks.Version = app.GetVersionText();
+    hooks.ChannelData = [this]() -> const TTVGuideChannelData* {
+      return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
+    };
+    window_ = std::make_unique<TfrmTVGuide>(std::move(hooks));
+    dialogs_.SetOwner(window_.get());
+
+    TTVGuideHandlerEnvironment env;
+    env.view = window_.get();
+    env.dialogs = &dialogs_;
+    env.downloads = &downloads_;
+    env.poolDownloads = &downloads_.PoolSide();
+    env.dispatcher = &dispatcher_;
+    env.baseAddress = [this] { return downloads_.BaseAddress(); };
+    env.log = [](const std::string& text, int level) {
+      if (OrvanoTVGuideApplicationExists()) OrvanoTVGuideApplication().Log(text, static_cast<TLogLevel>(level));
+    };
+    env.startupProgress = [this](const std::string& text, int percent, bool final) {
+      if (!OrvanoTVGuideApplicationExists() || !OrvanoTVGuideApplication().HasProgressCallback()) return;
+      if (percent < 0) {
+        OrvanoTVGuideApplication().ReportProgress(
+            text, -1, false,
+            [this](void*, int32_t& total, int32_t& done) {
+              const auto [max, pos] = handler_->Pool().StartupProgress();
+              total = max;
+              done = pos;
+            },
+            nullptr);
+      } else {
+        OrvanoTVGuideApplication().ReportProgress(text, percent, final, {}, nullptr);
+      }
+    };
+    handler_ = std::make_unique<TTVGuideHandler>(env);
+  }
+
+  ~TTVGuideWindowShellImpl() {
+    // Workers first (the pool's, then the manager's), then days, then the window.
+    handler_.reset();
+    progress_.SetManager(nullptr);
+    downloads_.Stop();
+    window_.reset();
+  }
+
+  TQtMainThreadDispatcher dispatcher_;
+  TTVGuideProgramDialogs dialogs_;
+  TfrmOrvanoTVGuideDownloadManagerProgress progress_;
+  TTVGuideHandlerManagerDownloads downloads_;
+  std::unique_ptr<TThreadDownloadFetcher> pictures_;
+  std::unique_ptr<TfrmTVGuide> window_;
+  std::unique_ptr<TTVGuideHandler> handler_;
+  bool serviceReady_ = false;
+};
+
+TTVGuideWindowShell::TTVGuideWindowShell() : impl_(std::make_unique<TTVGuideWindowShellImpl>()) {}
+TTVGuideWindowShell::~TTVGuideWindowShell() = default;
+
+void TTVGuideWindowShell::Initialize() {
+  TTVGuideHandler& h = *impl_->handler_;
+  h.LoadChannelData();
+  impl_->serviceReady_ = impl_->downloads_.Start(h.ChannelData());
+  impl_->progress_.SetManager(impl_->downloads_.Manager());
+}
+
+bool TTVGuideWindowShell::StartLoading(TDateTime now) {
+  TTVGuideHandler& h = *impl_->handler_;
+  h.SetStartupProgressShowing(true);
+  const bool loading = h.OpenStartDate(now);
+  if (!loading) h.SetStartupProgressShowing(false);
+  return loading;
+}
+
+bool TTVGuideWindowShell::IsGuideStoreUsable() const { return impl_->handler_->ChannelDataLoaded(); }
+
+void TTVGuideWindowShell::ShowGuideWindowForToday() {
+  impl_->window_->BringToFront();
+  TTVGuideHandler& h = *impl_->handler_;
+  const TDateTime today = TTVGuideHandler::TVDay(Now());
+  if (h.Pool().HasDay(today) && h.CurrentDate() == today) return;
+  // Without the service configuration nothing can be fetched: the start shows
+  // what is on disk instead of asking questions whose "Ja" can only fail.
+  if (!impl_->serviceReady_) {
+    impl_->dispatcher_.Post([&h, today] { h.ShowDate(today); });
+    return;
+  }
+  // From the event loop, so the window is up before any question.
+  impl_->dispatcher_.Post([&h] { h.SelectDate(TTVGuideDateControl::Today); });
+}
+
+void TTVGuideWindowShell::ShowGuideWindow() { impl_->window_->BringToFront(); }
+void TTVGuideWindowShell::BringGuideWindowToFront() { impl_->window_->BringToFront(); }
+void TTVGuideWindowShell::HideGuideWindow() { impl_->window_->hide(); }
+void TTVGuideWindowShell::CloseGuideWindow() { impl_->window_->close(); }
+
+void TTVGuideWindowShell::GoToTelecast(const std::string& channelID, TDateTime date, TDateTime start) {
+  impl_->window_->BringToFront();
+  impl_->handler_->ShowDate(date);
+  // Waits for the channel's data when the day is still loading.
+  impl_->window_->SelectChannelAndJump(channelID, start);
+}
+
+void RegisterTVGuideWindow() {
+  ShellSubsystems().guideHandler = [] { return std::make_unique<TTVGuideWindowShell>(); };
+  ShellSubsystems().registerFonts = [] { RegisterDisplayFonts(); };
+  // The forum and homepage of the service configuration, read afresh on each use.
+  ShellSubsystems().serviceLink = [](bool forum) -> std::string {
+    try {
+      std::unique_ptr<TOrvanoDat> dat;
+      LoadServiceConfiguration(dat);
+      return forum ? dat->Common().LinkForum : dat->Common().LinkHome;
+    } catch (const std::exception& e) {
+      OrvanoTVGuideApplication().Log(std::string("Dienstkonfiguration: ") + e.what(), llWarning);
+      return {};
+    }
+  };
+}

@@ -111,6 +111,10 @@ struct TTVGuideWindowHooks {
   std::function<void(bool licence)> OpenDocument;
   // The service configuration offers the recommendation by e-mail.
   bool RecommendationEnabled = false;
+  // The search window with a text ("Erweiterte Suche ...", Ctrl+S), and a
+  // saved search run over a range of days from the "Suchen" menu.
+  std::function<void(const std::string& text, bool description)> ExtendedSearch;
+  std::function<void(int32_t macroID, TDateTime first, TDateTime last)> RunSearchMacro;
 };
 
 class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
@@ -203,6 +207,9 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void ChannelColumnMoved(TTVGuideDisplayStandard* view, TChannel* moved, TChannel* next);
   // Runs a shopping search from the tool bar's combo box and keeps its history.
   void RunShoppingSearch();
+  // Rebuilds the five macro submenus of "Suchen" from (id, name) pairs.
+  void SetSearchMacros(std::vector<std::pair<int32_t, std::string>> macros);
+  QMenu* SearchMacroMenu(int index) const { return FMacroMenus[index]; }
 
  protected:
   void MinimizeRequested() override;
@@ -267,6 +274,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   QToolButton* btnCalendar = nullptr;
   QToolButton* btnReminders = nullptr;
   QAction* actCalendar = nullptr;
+  QMenu* FMacroMenus[5] = {};
   QComboBox* cmbShopping = nullptr;
   QToolButton* btnShopping = nullptr;
   QPointer<QMenu> FHintMenu;

@@ -2,6 +2,7 @@
 #include "display/window/FormTVGuide.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/StrUtils.h"
 #include "display/views/DisplayImages.h"
@@ -235,12 +237,19 @@ void TfrmTVGuide::BuildMenu() {
   Item(file, "&Beenden", QKeySequence("Ctrl+B"), [this] { close(); });
 
   QMenu* search = FMenuBar->addMenu("&Suchen");
-  Item(search, "&Erweiterte Suche...", QKeySequence("Ctrl+S"), {});
+  Item(search, "&Erweiterte Suche...", QKeySequence("Ctrl+S"),
+       h.ExtendedSearch ? std::function<void()>([this] {
+         FHooks.ExtendedSearch(edtSearchTelecastingName->text().toStdString(), chkSearchDescription->isChecked());
+       })
+                        : std::function<void()>());
   search->addSeparator();
+  int macroMenu = 0;
   for (const char* c : {"&Heute durchsuchen nach...", "&Morgen durchsuchen nach...",
                         "&Die nächsten 3 Tage durchsuchen nach...", "D&iese Woche durchsuchen nach...",
-                        "&Nächste Woche durchsuchen nach..."})
-    search->addMenu(c)->setEnabled(false);  // enabled once search macros exist
+                        "&Nächste Woche durchsuchen nach..."}) {
+    FMacroMenus[macroMenu] = search->addMenu(c);
+    FMacroMenus[macroMenu++]->setEnabled(false);  // enabled once search macros exist
+  }
   search->addSeparator();
   Item(search, "&Shoppingsuche...", QKeySequence("Ctrl+Alt+S"), hook(h.ShowShopping));
 
@@ -302,4 +311,25 @@ void TfrmTVGuide::RunShoppingSearch() {
     }
   }
   FHooks.ShopSearch(text, kShopModeShopping);
+}
+
+void TfrmTVGuide::SetSearchMacros(std::vector<std::pair<int32_t, std::string>> macros) {
+  std::stable_sort(macros.begin(), macros.end(),
+                   [](const auto& a, const auto& b) { return CompareText(a.second, b.second) < 0; });
+  for (int m = 0; m < 5; ++m) {
+    QMenu* menu = FMacroMenus[m];
+    if (menu == nullptr) continue;
+    menu->clear();
+    for (const auto& [id, name] : macros) {
+      QAction* a = menu->addAction(QString::fromStdString(name).replace('&', "&&"));
+      a->setData(1000000 + id);
+      connect(a, &QAction::triggered, this, [this, id = id, m] {
+        if (!FHooks.RunSearchMacro) return;
+        const TDateTime today = FHooks.Now ? FHooks.Now() : Now();
+        const auto [first, last] = MacroDateRange(static_cast<TMacroRange>(m), today);
+        FHooks.RunSearchMacro(id, first, last);
+      });
+    }
+    menu->setEnabled(!macros.empty() && static_cast<bool>(FHooks.RunSearchMacro));
+  }
 }

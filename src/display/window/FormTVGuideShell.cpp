@@ -3,6 +3,7 @@
 #include "core/FileUtils.h"
 #include "core/StrUtils.h"
 #include "display/hint/ThreadDownload.h"
+#include "display/search/TVGuideSearchHandler.h"
 #include "display/views/DisplayFonts.h"
 #include "display/window/FormTVGuide.h"
 #include "download/DialogTVGuideProgramDialogs.h"
@@ -10,6 +11,7 @@
 #include "download/TVGuideHandler.h"
 #include "download/TVGuideHandlerDownloads.h"
 #include "guidedata/ChannelDayPath.h"
+#include "guidedata/TeleCastFiles.h"
 #include "shell/FormAbout.h"
 #include "shell/FormOrvanoTVGuideMain.h"
 #include "shell/OrvanoTVGuideApplication.h"
@@ -186,6 +188,10 @@ class TTVGuideWindowShellImpl {
     hooks.ChannelData = [this]() -> const TTVGuideChannelData* {
       return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
     };
+    hooks.ExtendedSearch = [this](const std::string& text, bool description) {
+      search_->SearchFor(text, description);
+    };
+    hooks.RunSearchMacro = [this](int32_t id, TDateTime first, TDateTime last) { search_->RunMacro(id, first, last); };
     window_ = std::make_unique<TfrmTVGuide>(std::move(hooks));
     dialogs_.SetOwner(window_.get());
 
@@ -215,9 +221,75 @@ class TTVGuideWindowShellImpl {
       }
     };
     handler_ = std::make_unique<TTVGuideHandler>(env);
+    CreateSearch();
+  }
+
+  void CreateSearch() {
+    TOrvanoTVGuideApplication& app = OrvanoTVGuideApplication();
+    TTVGuideSearchEnvironment env;
+    env.dispatcher = &dispatcher_;
+    env.channelData = [this]() -> const TTVGuideChannelData* {
+      return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
+    };
+    env.source = [this] {
+      TSearchDataSource source;
+      source.DataFolder = handler_->DataFolder();
+      source.FileExtension = IniFileMediaManager().TVGuide().FileExtension();
+      source.PassPhrase = TTVGuideFileSettings::PassPhrase();
+      if (handler_->ChannelDataLoaded()) handler_->ChannelData().ChannelNames(source.ChannelIDs, true);
+      return source;
+    };
+    env.openHit = [this](const std::string& channelID, TDateTime day, TDateTime start) {
+      window_->BringToFront();
+      handler_->ShowDate(day);
+      // Waits for the channel's data while the day is still loading.
+      window_->SelectChannelAndJump(channelID, start);
+    };
+    if (app.ReminderManager() != nullptr || ShellSubsystems().reminderManager)
+      env.setUpReminders = [&app](const std::vector<std::pair<const TTeleCasting*, TDateTime>>& chosen) {
+        IReminderManager* r = app.ReminderManager();
+        if (r == nullptr) return;
+        std::vector<const TTeleCasting*> telecasts;
+        std::vector<TDateTime> days;
+        for (const auto& [t, d] : chosen) {
+          telecasts.push_back(t);
+          days.push_back(d);
+        }
+        r->SetUpReminders(telecasts, days);
+      };
+    env.chooseChannels = [this](std::vector<std::string>& ids) {
+      if (!handler_->ChannelDataLoaded()) return false;
+      std::unique_ptr<TTVGuideChannelData> copy = handler_->ChannelData().Clone();
+      copy->SetAllActive(false);
+      for (const std::string& id : ids) {
+        TLstTVGuideChannel same(false);
+        copy->ChannelsWithID(id, same);
+        for (int i = 0; i < same.Count(); ++i) same.Items(i)->ACTIVE = true;
+      }
+      if (!dialogs_.ChooseChannels(*copy)) return false;
+      TLstTVGuideChannel active(false);
+      copy->ActiveChannelsInto(active, true);
+      ids.clear();
+      for (int i = 0; i < active.Count(); ++i) ids.push_back(active.Items(i)->ID);
+      return true;
+    };
+    env.macroFile = IniFileMediaManager().TVGuide().SearchMacrosFilename();
+    env.macrosPacked = IniFileMediaManager().TVGuide().SearchMacrosPacked();
+    env.categoryFile = IniFileMediaManager().TVGuide().SearchMacrosCategoryFileName();
+    env.message = [this](const std::string& text) { dialogs_.Message(TTVGuideMessageKind::Error, text); };
+    env.log = [&app](const std::string& text) { app.Log(text, llInfo); };
+    search_ = std::make_unique<TTVGuideSearchHandler>(std::move(env));
+    search_->OnChanged = [this] {
+      std::vector<std::pair<int32_t, std::string>> names;
+      if (TTVGuideLstSearchParams* macros = search_->Macros())
+        for (int i = 0; i < macros->Count(); ++i) names.emplace_back(macros->Items(i)->Id, macros->Items(i)->Name);
+      window_->SetSearchMacros(std::move(names));
+    };
   }
 
   ~TTVGuideWindowShellImpl() {
+    // The search's workers and window first: they read the channel data.
+    search_.reset();
     // Workers first (the pool's, then the manager's), then days, then the window.
     handler_.reset();
     progress_.SetManager(nullptr);
@@ -232,6 +304,7 @@ class TTVGuideWindowShellImpl {
   std::unique_ptr<TThreadDownloadFetcher> pictures_;
   std::unique_ptr<TfrmTVGuide> window_;
   std::unique_ptr<TTVGuideHandler> handler_;
+  std::unique_ptr<TTVGuideSearchHandler> search_;
   bool serviceReady_ = false;
 };
 
@@ -241,6 +314,7 @@ TTVGuideWindowShell::~TTVGuideWindowShell() = default;
 void TTVGuideWindowShell::Initialize() {
   TTVGuideHandler& h = *impl_->handler_;
   h.LoadChannelData();
+  impl_->search_->LoadMacros();
   impl_->serviceReady_ = impl_->downloads_.Start(h.ChannelData());
   impl_->progress_.SetManager(impl_->downloads_.Manager());
 }

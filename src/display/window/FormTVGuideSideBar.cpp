@@ -96,8 +96,11 @@ void TfrmTVGuide::BuildInspector() {
   edtSearchTelecastingName->setStyleSheet("QLineEdit { background: white; }");
   sl->addWidget(edtSearchTelecastingName);
   auto* extended = new QPushButton("Erweiterte Suche ...", search);
-  extended->setToolTip("Die erweiterte Suche ist in dieser Version nicht enthalten.");
-  extended->setEnabled(false);  // the search window is not part of this program yet
+  extended->setObjectName("btnExtendedSearch");
+  extended->setEnabled(static_cast<bool>(FHooks.ExtendedSearch));
+  connect(extended, &QPushButton::clicked, this, [this] {
+    FHooks.ExtendedSearch(edtSearchTelecastingName->text().toStdString(), chkSearchDescription->isChecked());
+  });
   sl->addWidget(extended);
   chkSearchDescription = new QCheckBox("auch in Beschreibung", search);
   chkHideEmptyChannels = new QCheckBox("Sender ohne Treffer ausblenden", search);

@@ -412,6 +412,7 @@ TfrmTVGuideSearch::TfrmTVGuideSearch(TTVGuideSearchHandler& handler, QWidget* pa
   outer->setContentsMargins(4, 4, 4, 4);
   FInspector = new THintScrollBox(ClientPanel());
   FInspector->setObjectName("SearchInspector");
+  FInspector->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outer->addWidget(FInspector);
   auto* main = new QWidget(ClientPanel());
   outer->addWidget(main, 1);
@@ -424,6 +425,10 @@ TfrmTVGuideSearch::TfrmTVGuideSearch(TTVGuideSearchHandler& handler, QWidget* pa
   FTimer->setInterval(50);
   connect(FTimer, &QTimer::timeout, this, [this] { AnimationTick(); });
   UpdateEnabling();
+  // The keyboard walks the top area and the results first, then the bar.
+  QWidget* order[] = {edtSearch, cmbSearchIn, cmbDays, btnSearch, chkKeepResults, FResults,
+                      findChild<QPushButton*>("btnClose"), lstMacros, findChild<QPushButton*>("btnSaveMacro")};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 TfrmTVGuideSearch::~TfrmTVGuideSearch() {
@@ -474,7 +479,7 @@ void TfrmTVGuideSearch::BuildTop() {
   FResults->setSelectionBehavior(QAbstractItemView::SelectRows);
   FResults->setItemDelegate(new TResultDelegate(FResults));
   FResults->setContextMenuPolicy(Qt::CustomContextMenu);
-  FResults->header()->resizeSection(0, 130);
+  FResults->header()->resizeSection(0, 150);
   FResults->header()->resizeSection(1, 130);
   FResults->header()->resizeSection(2, 260);
   ml->addWidget(FResults, 1);
@@ -505,7 +510,8 @@ void TfrmTVGuideSearch::BuildTop() {
   connect(btnSearch, &QPushButton::clicked, this, [this] { SearchClicked(true); });
   connect(close, &QPushButton::clicked, this, [this] { this->close(); });
   connect(cmbDays, &TCheckListCombo::CheckedChanged, this, [this] { cmbDays2->SetChecked(cmbDays->Checked(0), 0); });
-  connect(FResults, &QTreeView::doubleClicked, this, [this] { OpenSelectedHit(); });
+  // A double click, and Return in the list.
+  connect(FResults, &QTreeView::activated, this, [this] { OpenSelectedHit(); });
   connect(FResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ResultMenu(at); });
   connect(btnExtended, &QToolButton::toggled, this, [this](bool on) {
     FInspector->setVisible(on);
@@ -688,9 +694,11 @@ void TfrmTVGuideSearch::BuildInspector() {
   }
   for (int i = 0; i < 5; ++i) FBar->SetOpen(panels[i], open[i]);
   FBar->Layout();
-  FBar->OnSectionToggled = [this](TTVGuideInspectorBar*, TTVGuideInspectorBarPanel*) { StoreBarState(); };
-  const int width = FBar->TotalHeight() > FInspector->viewport()->height() ? 168 : 151;
-  FInspector->setFixedWidth(width + 4);
+  FBar->OnSectionToggled = [this](TTVGuideInspectorBar*, TTVGuideInspectorBarPanel*) {
+    StoreBarState();
+    AdjustInspectorWidth();
+  };
+  AdjustInspectorWidth();
   btnExtended->setChecked(show);
   FInspector->setVisible(show);
 
@@ -698,6 +706,30 @@ void TfrmTVGuideSearch::BuildInspector() {
            rbDays, rbWeeks, rbRange, chkDayFrom, chkDayTo, chkWeekDays, rbAllTimes, rbBlocks, rbTimeRange,
            chkTimeFrom, chkTimeTo, chkChannels, chkCategories})
     connect(b, &QAbstractButton::toggled, this, [this] { UpdateEnabling(); });
+}
+
+void TfrmTVGuideSearch::AdjustInspectorWidth() {
+  // Room for the scroll bar when the sections are taller than the bar.
+  const int frame = 2 * FInspector->frameWidth();
+  const int width = (FBar->TotalHeight() > FInspector->height() - frame ? 168 : 151) + frame;
+  if (FInspector->width() != width) FInspector->setFixedWidth(width);
+  const int inner = FInspector->viewport()->width();
+  for (QWidget* panel : FSections)
+    if (panel != nullptr) panel->resize(inner, panel->height());
+  FBar->Layout();
+}
+
+void TfrmTVGuideSearch::resizeEvent(QResizeEvent* event) {
+  TfrmOrvanoCustomBase::resizeEvent(event);
+  if (FBar != nullptr) AdjustInspectorWidth();
+}
+
+void TfrmTVGuideSearch::showEvent(QShowEvent* event) {
+  TfrmOrvanoCustomBase::showEvent(event);
+  if (FBar != nullptr) {
+    AdjustInspectorWidth();
+    FBar->ScrollToTop();
+  }
 }
 
 void TfrmTVGuideSearch::StoreBarState() {
@@ -862,6 +894,7 @@ void TfrmTVGuideSearch::BringToFront() {
   show();
   raise();
   activateWindow();
+  edtSearch->setFocus();
 }
 
 void TfrmTVGuideSearch::SearchClicked(bool ask) {
@@ -1089,10 +1122,7 @@ void TfrmTVGuideSearch::ResultMenu(const QPoint& at) {
 
 void TfrmTVGuideSearch::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && FResults->hasFocus()) {
-    OpenSelectedHit();
-    return;
-  }
+  if (enter && FResults->hasFocus()) return;  // the list's activation opens the hit
   if (enter && !(focusWidget() != nullptr && focusWidget()->objectName() == "btnClose")) {
     SearchClicked(true);
     return;

@@ -148,6 +148,8 @@ class TfrmTVGuideSearch : public TfrmOrvanoCustomBase {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildTop();
@@ -166,6 +168,7 @@ class TfrmTVGuideSearch : public TfrmOrvanoCustomBase {
   void ResultMenu(const QPoint& at);
   void SetUpReminders();
   void StoreBarState();
+  void AdjustInspectorWidth();
   void RebuildChannelList(const std::vector<std::string>& ids);
 
   TTVGuideSearchHandler& FHandler;

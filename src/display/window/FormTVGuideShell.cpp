@@ -239,7 +239,8 @@ class TTVGuideWindowShellImpl {
       if (handler_->ChannelDataLoaded()) handler_->ChannelData().ChannelNames(source.ChannelIDs, true);
       return source;
     };
-    env.openHit = [this](const std::string& channelID, TDateTime day, TDateTime start) {
+    env.openHit = [this, &app](const std::string& channelID, TDateTime day, TDateTime start) {
+      app.Log("Suchtreffer geöffnet: " + channelID + " " + FormatDateTimeShort(start), llInfo);
       window_->BringToFront();
       handler_->ShowDate(day);
       // Waits for the channel's data while the day is still loading.

@@ -87,8 +87,14 @@ constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 // which is all the scan needs.
 inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighBits; }
 
+// Bytes that need a look: high bytes, and line ends other than a CR LF pair
+// inside the word (every line of a stored file ends in one; stopping at each
+// cost more than the rest of the copy). A pair the word cuts is looked at. A
+// mark above a true one may be wrong, but only the lowest is ever used.
 inline uint64_t LookMarks(uint64_t w) {
-  return (w & kHighBits) | ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n'));
+  const uint64_t cr = ZeroBytes(w ^ (kOnes * '\r'));
+  const uint64_t lf = ZeroBytes(w ^ (kOnes * '\n'));
+  return (w & kHighBits) | (cr & ~(lf >> 8)) | (lf & ~(cr << 8));
 }
 
 // Output with a raw write position; `Room` keeps enough bytes ahead of it for

@@ -11,6 +11,7 @@ std::string DownloadErrorText(const std::string& code, const std::string& errorC
 
 TChannelDayFetcher::TChannelDayFetcher(std::string passPhrase, int readTimeoutMs)
     : FReader(std::string(), std::move(passPhrase)) {
+  FReader.SetRequireWholeDocument(true);
   FHttp.ReadTimeout = readTimeoutMs;
   FHttp.ConnectTimeout = readTimeoutMs;
   // A channel day is a few hundred kilobytes at most.

@@ -156,6 +156,43 @@ int TTVGuideDownloadManager::Claim(const std::string& channel, bool take, TDateT
   return FInProgress.Contains(channel, date) ? 2 : 0;
 }
 
+TFetchClaim TTVGuideDownloadManager::ClaimForFetch(const std::string& channel, TDateTime date, bool queuedOnly) {
+  // Both locks, pending first: a test and its registration are one step.
+  auto pending = FPending.ScopedLock();
+  auto inProgress = FInProgress.ScopedLock();
+  if (FInProgress.Contains(channel, date)) return TFetchClaim::Busy;
+  if (FPending.Contains(channel, date)) {
+    FInProgress.Add(channel, date);
+    FPending.Remove(channel, date);
+    FPending.RemoveEmptyDays();
+    return TFetchClaim::Queued;
+  }
+  if (queuedOnly) return TFetchClaim::None;
+  FInProgress.Add(channel, date);
+  return TFetchClaim::Taken;
+}
+
+void TTVGuideDownloadManager::ReleaseFetch(const std::string& channel, TDateTime date, bool ok) {
+  NoteOutcome(channel, date, ok);
+  // Not one of the window's items, but the window may have waited for it.
+  Release(channel, date, [](TTVGuideDownloadManager& m) { m.CheckFinished(); });
+}
+
+void TTVGuideDownloadManager::NoteOutcome(const std::string& channel, TDateTime date, bool ok) {
+  // Before the release, so whoever waited for the day sees the outcome.
+  auto failed = FFailed.ScopedLock();
+  if (ok) {
+    FFailed.Remove(channel, date);
+    FFailed.RemoveEmptyDays();
+  } else {
+    FFailed.Add(channel, date);
+  }
+}
+
+bool TTVGuideDownloadManager::FetchFailed(const std::string& channel, TDateTime date) {
+  return FFailed.Contains(channel, date);
+}
+
 bool TTVGuideDownloadManager::TakeNext(TItem& item) {
   auto pending = FPending.ScopedLock();
   FPending.RemoveEmptyDays();
@@ -222,11 +259,13 @@ void TTVGuideDownloadManager::ReportStarted(const std::string& channel, const st
 }
 
 void TTVGuideDownloadManager::ReportSucceeded(const std::string& channel, const std::string& url, TDateTime date) {
+  NoteOutcome(channel, date, true);
   Release(channel, date, [=](TTVGuideDownloadManager& m) { m.ItemSucceeded(channel, url, date); });
 }
 
 void TTVGuideDownloadManager::ReportFailed(const std::string& channel, const std::string& url, const std::string& error,
                                            TDateTime date) {
+  NoteOutcome(channel, date, false);
   Release(channel, date, [=](TTVGuideDownloadManager& m) { m.ItemFailed(channel, url, error, date); });
 }
 

@@ -22,6 +22,7 @@
 
 #include "core/DateTime.h"
 #include "core/MainThread.h"
+#include "download/ChannelDayClaims.h"
 #include "guidedata/TVGuideValueAtDate.h"
 #include "internet/ProxySettings.h"
 
@@ -75,7 +76,7 @@ TTVGuideDownloadSettings DownloadSettingsFrom(TIniFileMediaManager& settings, co
 // given one); throws EOrvanoDatError when it is missing or cannot be read.
 TTVGuideDownloadSettings LoadDownloadSettings(TIniFileMediaManager& settings, const std::string& serviceConfigFile = {});
 
-class TTVGuideDownloadManager {
+class TTVGuideDownloadManager : public IChannelDayClaims {
  public:
   using TProxyProvider = std::function<TProxySettings()>;
   using TQueueFile = std::function<void(const std::string& fileName)>;
@@ -89,7 +90,7 @@ class TTVGuideDownloadManager {
                           TTVGuideDownloadSettings settings, ITVGuideDownloadManagerView* view,
                           TProxyProvider proxy = {}, TQueueFile queueFile = {}, TLog log = {});
   // Stops and joins the workers; running transfers are cancelled.
-  ~TTVGuideDownloadManager();
+  ~TTVGuideDownloadManager() override;
   TTVGuideDownloadManager(const TTVGuideDownloadManager&) = delete;
   TTVGuideDownloadManager& operator=(const TTVGuideDownloadManager&) = delete;
 
@@ -102,17 +103,23 @@ class TTVGuideDownloadManager {
   // 1: it was pending (with take: now in progress and the caller's to fetch and
   // report); 2: in progress; 0: unknown here.
   int Claim(const std::string& channel, bool take, TDateTime date);
+  // The one registration before any transfer of a channel day, for every path
+  // that fetches one (see TFetchClaim); atomic against Queue and the workers.
+  TFetchClaim ClaimForFetch(const std::string& channel, TDateTime date, bool queuedOnly) override;
+  void ReleaseFetch(const std::string& channel, TDateTime date, bool ok) override;
+  bool FetchFailed(const std::string& channel, TDateTime date) override;
   // Empties the pending set; running downloads finish.
   void CancelAll();
 
   // From any thread, for a claimed channel day: Started posts ItemStarted;
   // Succeeded and Failed first release the in-progress entry, then post.
-  void ReportStarted(const std::string& channel, const std::string& url, TDateTime date);
-  void ReportSucceeded(const std::string& channel, const std::string& url, TDateTime date);
-  void ReportFailed(const std::string& channel, const std::string& url, const std::string& error, TDateTime date);
+  void ReportStarted(const std::string& channel, const std::string& url, TDateTime date) override;
+  void ReportSucceeded(const std::string& channel, const std::string& url, TDateTime date) override;
+  void ReportFailed(const std::string& channel, const std::string& url, const std::string& error,
+                    TDateTime date) override;
   // Waits until the channel day is not in progress or `stop` answers true;
   // WakeWaiters makes every waiter ask `stop` again. True when it is done.
-  bool WaitWhileInProgress(const std::string& channel, TDateTime date, const std::function<bool()>& stop);
+  bool WaitWhileInProgress(const std::string& channel, TDateTime date, const std::function<bool()>& stop) override;
   void WakeWaiters();
 
   // User-interface thread.
@@ -155,6 +162,7 @@ class TTVGuideDownloadManager {
   bool TakeNext(TItem& item);
   void Release(const std::string& channel, TDateTime date,
                std::function<void(TTVGuideDownloadManager&)> report = nullptr);
+  void NoteOutcome(const std::string& channel, TDateTime date, bool ok);
   // Hands a verified body to the writer; `body` gets a spare buffer back.
   void QueueStore(TItem item, std::string url, std::string file, std::string& body);
   void StoreLoop();
@@ -185,6 +193,8 @@ class TTVGuideDownloadManager {
 
   TTVGuideValueAtDateSync FPending{TDuplicates::dupIgnore};
   TTVGuideValueAtDateSync FInProgress{TDuplicates::dupIgnore};
+  // Channel days whose last fetch failed; its own lock, never held with another.
+  TTVGuideValueAtDateSync FFailed{TDuplicates::dupIgnore};
 
   // Wakes idle workers (new work, stop), waiters on in-progress items (FDone)
   // and waiters for idleness (FIdle). Held before either set's lock, never

@@ -724,8 +724,13 @@ int TTVGuideHandler::DeleteOldData(TDateTime now, int days) {
 
 std::string TTVGuideHandler::StatusText(TDateTime date) const {
   if (!FPool->HasDay(date)) return {};
-  if (!FPool->IsLoading(date)) return "TV-Programm vollständig geladen";
-  return Format("TV-Programm wird geladen (%s)", {std::to_string(FPool->PercentLoaded(date)) + "%"});
+  const TTVGuide* guide = FPool->GuideOf(date);
+  const int failed = guide != nullptr ? guide->DownloadFailedCount() : 0;
+  // A failed download is said, never passed over as "vollständig".
+  std::string told;
+  if (failed > 0) told = Format(", %d Sender ohne Daten (Download fehlgeschlagen)", {failed});
+  if (!FPool->IsLoading(date)) return failed > 0 ? "TV-Programm geladen" + told : "TV-Programm vollständig geladen";
+  return Format("TV-Programm wird geladen (%s)", {std::to_string(FPool->PercentLoaded(date)) + "%"}) + told;
 }
 
 std::string TTVGuideHandler::CategoryLoadingCaption(int32_t categoryID) const {

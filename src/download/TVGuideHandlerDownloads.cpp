@@ -11,6 +11,12 @@
 namespace {
 TProxySettings ProxyFromSettings() { return ProxySettingsFromIni(IniFileMediaManager().Proxy()); }
 void LogLine(const std::string& text, int level) { TLogging::LogCurrent(text, static_cast<TLogLevel>(level)); }
+
+std::string ServiceErrorText(const std::string& why) {
+  return "Die Dienstkonfiguration (Quovix.dat) kann nicht gelesen werden: " + why +
+         "\r\n\r\nTV-Daten können daher weder heruntergeladen noch geöffnet werden. Bitte installieren Sie das "
+         "Programm erneut.";
+}
 }  // namespace
 
 TTVGuideHandlerManagerDownloads::TTVGuideHandlerManagerDownloads(IMainThreadDispatcher& dispatcher,
@@ -23,10 +29,12 @@ TTVGuideHandlerManagerDownloads::~TTVGuideHandlerManagerDownloads() { Stop(); }
 bool TTVGuideHandlerManagerDownloads::Start(const TTVGuideChannelData& channelData,
                                             const std::string& serviceConfigFile) {
   FServiceConfigFile = serviceConfigFile;
+  FServiceError.clear();
   try {
     FSettings = LoadDownloadSettings(IniFileMediaManager(), serviceConfigFile);
   } catch (const std::exception& e) {
     LogLine(std::string("TV-Programm: ") + e.what(), 2);
+    FServiceError = ServiceErrorText(e.what());
     return false;
   }
   FPool.SetProxy(ProxyFromSettings());
@@ -41,13 +49,21 @@ void TTVGuideHandlerManagerDownloads::Stop() {
   FManager.reset();
 }
 
+bool TTVGuideHandlerManagerDownloads::TellServiceError() {
+  if (FServiceError.empty()) return false;
+  if (FShowError) FShowError(FServiceError);
+  return true;
+}
+
 void TTVGuideHandlerManagerDownloads::QueueAll(int days, bool missingOnly, TDateTime first) {
+  if (TellServiceError()) return;
   FPool.SetProxy(ProxyFromSettings());
   if (FManager) FManager->QueueAll(days, missingOnly, first);
 }
 
 void TTVGuideHandlerManagerDownloads::Queue(int days, const std::vector<std::string>& channels, bool missingOnly,
                                             TDateTime first) {
+  if (TellServiceError()) return;
   FPool.SetProxy(ProxyFromSettings());
   if (FManager) FManager->Queue(days, channels, missingOnly, first);
 }
@@ -62,6 +78,7 @@ int TTVGuideHandlerManagerDownloads::RunSynchronous(int days, const std::vector<
     settings = LoadDownloadSettings(ini, FServiceConfigFile);
   } catch (const std::exception& e) {
     LogLine(std::string("TV-Programm: ") + e.what(), 2);
+    if (FShowError) FShowError(ServiceErrorText(e.what()));
     failed = true;
     return 2;
   }
@@ -71,6 +88,7 @@ int TTVGuideHandlerManagerDownloads::RunSynchronous(int days, const std::vector<
                                  settings.BaseAddress, settings.PassPhrase, ui, ini);
   update.FileExtension = settings.FileExtension;
   update.ReadTimeoutMs = settings.ReadTimeoutMs;
+  update.Claims = FManager.get();
   const int result = update.Run(days, channels, missingOnly, first);
   failed = update.SomeFailed();
   return result;

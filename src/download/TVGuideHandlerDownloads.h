@@ -20,8 +20,11 @@ class TTVGuideHandlerManagerDownloads : public ITVGuideHandlerDownloads {
   ~TTVGuideHandlerManagerDownloads() override;
   // Reads Quovix.dat (or `serviceConfigFile`) and starts the manager; false,
   // logged, when the service configuration cannot be read: nothing is then
-  // downloaded and the guide shows what it has on disk.
+  // downloaded, ServiceError says why, and every request for a download shows
+  // it instead of doing nothing.
   bool Start(const TTVGuideChannelData& channelData, const std::string& serviceConfigFile = {});
+  // The German text for the user while the service configuration is unreadable; "" otherwise.
+  const std::string& ServiceError() const { return FServiceError; }
   // Joins the manager's workers (the pool's must have ended before).
   void Stop();
   ITVGuidePoolDownloads& PoolSide() { return FPool; }
@@ -38,11 +41,14 @@ class TTVGuideHandlerManagerDownloads : public ITVGuideHandlerDownloads {
   bool HasInternetConnection() override;
 
  private:
+  // Shows ServiceError; false when there is none.
+  bool TellServiceError();
   IMainThreadDispatcher& FDispatcher;
   std::function<void(const std::string&)> FShowError;
   ITVGuideDownloadManagerView* FView;
   TTVGuideDownloadSettings FSettings;
   std::string FServiceConfigFile;
   TTVGuidePoolManagerDownloads FPool;
+  std::string FServiceError;
   std::unique_ptr<TTVGuideDownloadManager> FManager;
 };

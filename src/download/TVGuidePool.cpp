@@ -380,7 +380,7 @@ void TTVGuidePool::QueueRequests(TTVGuidePoolGuideData& day, const std::vector<s
     r->Extension = s.FileExtension;
     try {
       r->FileName = ChannelDayFilePath(s.DataFolder, day.Date, id, s.FileExtension);
-      if (!s.BaseAddress.empty()) r->URL = s.BaseAddress + ChannelDayServerName(day.Date, id, s.FileExtension);
+      if (!s.BaseAddress.empty()) r->URL = ChannelDayURL(s.BaseAddress, day.Date, id, s.FileExtension);
     } catch (const EChannelIDError& e) {
       r->FileName.clear();
       Log(std::string("TV-Programm: ") + e.what(), 1);
@@ -500,6 +500,8 @@ void TTVGuidePool::MergeResponse(int requestID) {
           Log(std::string("TV-Programm: Favoriten: ") + e.what(), 2);
         }
       }
+    } else if (response->DownloadFailed) {
+      guide->MarkDownloadFailed(channelID);
     } else {
       guide->MarkChannelMissing(channelID);
     }
@@ -565,6 +567,8 @@ void TTVGuidePool::WorkerLoop() {
     } catch (...) {
       response->Channel.reset();
     }
+    if (!response->Channel && FDownloads != nullptr && request->DownloadAllowed)
+      response->DownloadFailed = FDownloads->FetchFailed(request->ChannelID, request->Date);
     const int id = request->ID;
     FResponses.Append(std::move(response));
     --FBusy;
@@ -579,38 +583,11 @@ void TTVGuidePool::Process(const TTVGuidePoolRequest& r, TTVGuidePoolResponse& r
   const bool canFetch = r.DownloadAllowed && FDownloads != nullptr && !r.URL.empty();
   bool fetched = false;
   if (canFetch) {
-    const int answer = FDownloads->Claim(r.ChannelID, true, r.Date);
-    if (answer == 2) {
-      // Someone else is fetching it: wait, then only read.
-      FDownloads->WaitWhileInProgress(r.ChannelID, r.Date, FStop);
-      fetched = true;
-    } else if (answer == 1) {
-      FDownloads->ReportStarted(r.ChannelID, r.URL, r.Date);
-      std::string error;
-      bool ok = false;
-      try {
-        ok = FDownloads->Fetch(r.URL, r.FileName, error, FStop, &response.Channel);
-      } catch (const std::exception& e) {
-        error = e.what();
-      }
-      // Reported whatever happened, so the manager releases the channel-day.
-      if (ok)
-        FDownloads->ReportSucceeded(r.ChannelID, r.URL, r.Date);
-      else
-        FDownloads->ReportFailed(r.ChannelID, r.URL, error, r.Date);
-      if (ok && FFavourites) FFavourites->QueueFile(r.FileName);
-      fetched = true;
-      if (ok && response.Channel) {
-        // Verified as it arrived: named like a channel read from disk.
-        response.Channel->SetName(r.ChannelID);
-        return;
-      }
-      response.Channel.reset();
-    } else if (!FileExists(r.FileName) && FolderHoldsFileWith(ExtractFilePath(r.FileName), r.Extension)) {
-      std::string error;
-      if (FDownloads->Fetch(r.URL, r.FileName, error, FStop) && FFavourites) FFavourites->QueueFile(r.FileName);
-      fetched = true;
-    }
+    // Fetched first: a day the manager has queued, or a file missing from a
+    // day that holds others.
+    const bool missing = !FileExists(r.FileName) && FolderHoldsFileWith(ExtractFilePath(r.FileName), r.Extension);
+    fetched = FetchClaimed(r, response, !missing);
+    if (response.Channel) return;
   }
   if (!FileExists(r.FileName)) return;
   const std::string pass = TTVGuideFileSettings::PassPhrase();
@@ -619,9 +596,38 @@ void TTVGuidePool::Process(const TTVGuidePoolRequest& r, TTVGuidePoolResponse& r
   // A file that does not load counts as missing for this run; only a verified
   // download replaces it, and it is never deleted (a wrong pass phrase would
   // otherwise wipe good data).
-  std::string error;
-  if (FDownloads->Fetch(r.URL, r.FileName, error, FStop)) {
+  if (FetchClaimed(r, response, false) && !response.Channel && FileExists(r.FileName))
     response.Channel = TTVGuide::CreateNewChannel(r.FileName, r.ChannelID, pass);
-    if (response.Channel && FFavourites) FFavourites->QueueFile(r.FileName);
+}
+
+bool TTVGuidePool::FetchClaimed(const TTVGuidePoolRequest& r, TTVGuidePoolResponse& response, bool queuedOnly) {
+  const TFetchClaim claim = FDownloads->ClaimForFetch(r.ChannelID, r.Date, queuedOnly);
+  if (claim == TFetchClaim::None) return false;
+  if (claim == TFetchClaim::Busy) {
+    // Someone else is fetching it: wait, then only read.
+    FDownloads->WaitWhileInProgress(r.ChannelID, r.Date, FStop);
+    return true;
   }
+  const bool queued = claim == TFetchClaim::Queued;
+  if (queued) FDownloads->ReportStarted(r.ChannelID, r.URL, r.Date);
+  std::string error;
+  bool ok = false;
+  try {
+    ok = FDownloads->Fetch(r.URL, r.FileName, error, FStop, &response.Channel);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  // Released whatever happened.
+  if (!queued)
+    FDownloads->ReleaseFetch(r.ChannelID, r.Date, ok);
+  else if (ok)
+    FDownloads->ReportSucceeded(r.ChannelID, r.URL, r.Date);
+  else
+    FDownloads->ReportFailed(r.ChannelID, r.URL, error, r.Date);
+  if (ok && FFavourites) FFavourites->QueueFile(r.FileName);
+  if (ok && response.Channel)
+    response.Channel->SetName(r.ChannelID);  // verified as it arrived: named like a channel read from disk
+  else
+    response.Channel.reset();
+  return true;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "download/ChannelDayClaims.h"
 #include "guidedata/Channel.h"
 #include "guidedata/TVGuide.h"
 #include "guidedata/TVGuideChannelData.h"
@@ -44,9 +45,13 @@ struct TTVGuidePoolSettings {
 class ITVGuidePoolDownloads {
  public:
   virtual ~ITVGuidePoolDownloads() = default;
-  // Any thread. 1: the channel-day was pending and (with take) is now the
-  // caller's; 2: another worker is fetching it; 0: unknown.
-  virtual int Claim(const std::string& channelID, bool take, TDateTime date) = 0;
+  // Any thread: the registration before any transfer of a channel day (see
+  // TFetchClaim); a Taken one is released with ReleaseFetch, a Queued one by
+  // its reports.
+  virtual TFetchClaim ClaimForFetch(const std::string& channelID, TDateTime date, bool queuedOnly) = 0;
+  virtual void ReleaseFetch(const std::string& channelID, TDateTime date, bool ok) = 0;
+  // Any thread: the last fetch of the channel day failed.
+  virtual bool FetchFailed(const std::string& /*channelID*/, TDateTime /*date*/) { return false; }
   // Worker thread: returns once the channel-day is no longer being fetched by
   // someone else, or when `stop` is set and StopWaiting was called.
   virtual void WaitWhileInProgress(const std::string& channelID, TDateTime date, const std::atomic<bool>& stop) = 0;
@@ -108,6 +113,8 @@ struct TTVGuidePoolResponse {
   int RequestID = 0;
   std::string ChannelID;
   std::unique_ptr<TChannel> Channel;  // none: nothing could be loaded
+  // No channel because its download failed.
+  bool DownloadFailed = false;
 };
 
 // A request queue with its own lock.
@@ -218,6 +225,10 @@ class TTVGuidePool {
   void WakeWorkers();
   void WorkerLoop();
   void Process(const TTVGuidePoolRequest& request, TTVGuidePoolResponse& response);
+  // Fetches the channel day under a claim. True when it was fetched, or
+  // fetched by someone else meanwhile (nothing to fetch again); a verified
+  // download is handed over in the response.
+  bool FetchClaimed(const TTVGuidePoolRequest& request, TTVGuidePoolResponse& response, bool queuedOnly);
   void Log(const std::string& text, int level = 0) { FEvents.Log(text, level); }
 
   TTVGuideChannelData& FChannelData;

@@ -7,8 +7,18 @@ void TTVGuidePoolManagerDownloads::SetProxy(const TProxySettings& proxy) {
   FProxy = proxy;
 }
 
-int TTVGuidePoolManagerDownloads::Claim(const std::string& channelID, bool take, TDateTime date) {
-  return FManager ? FManager->Claim(channelID, take, date) : 0;
+TFetchClaim TTVGuidePoolManagerDownloads::ClaimForFetch(const std::string& channelID, TDateTime date,
+                                                        bool queuedOnly) {
+  // Without a manager nothing can be fetched either (Fetch fails).
+  return FManager ? FManager->ClaimForFetch(channelID, date, queuedOnly) : TFetchClaim::None;
+}
+
+void TTVGuidePoolManagerDownloads::ReleaseFetch(const std::string& channelID, TDateTime date, bool ok) {
+  if (FManager) FManager->ReleaseFetch(channelID, date, ok);
+}
+
+bool TTVGuidePoolManagerDownloads::FetchFailed(const std::string& channelID, TDateTime date) {
+  return FManager != nullptr && FManager->FetchFailed(channelID, date);
 }
 
 void TTVGuidePoolManagerDownloads::WaitWhileInProgress(const std::string& channelID, TDateTime date,

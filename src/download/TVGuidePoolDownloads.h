@@ -20,7 +20,9 @@ class TTVGuidePoolManagerDownloads : public ITVGuidePoolDownloads {
   // User-interface thread: the proxy settings the next transfers use.
   void SetProxy(const TProxySettings& proxy);
 
-  int Claim(const std::string& channelID, bool take, TDateTime date) override;
+  TFetchClaim ClaimForFetch(const std::string& channelID, TDateTime date, bool queuedOnly) override;
+  void ReleaseFetch(const std::string& channelID, TDateTime date, bool ok) override;
+  bool FetchFailed(const std::string& channelID, TDateTime date) override;
   void WaitWhileInProgress(const std::string& channelID, TDateTime date, const std::atomic<bool>& stop) override;
   void StopWaiting() override;
   bool Fetch(const std::string& url, const std::string& fileName, std::string& error, const std::atomic<bool>& stop,

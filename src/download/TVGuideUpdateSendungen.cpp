@@ -113,15 +113,42 @@ int TTVGuideUpdateSendungen::Run(int days, const std::vector<std::string>& chann
   if (fetch->TotalCount() == 0) return 0;
   if (FHandler) {
     FHandler->MainMax = fetch->TotalCount();
-    FHandler->RunWithDialog([this, fetch] { Fetch(*fetch); });
+    FHandler->RunWithDialog([this, fetch, &missing] { Fetch(*fetch, fetch == missing.get()); });
   } else {
-    Fetch(*fetch);
+    Fetch(*fetch, fetch == missing.get());
   }
   if (FAttempted == 0 || FFailed == 0) return 0;
   return FFailed == FAttempted ? 2 : 1;
 }
 
-void TTVGuideUpdateSendungen::Fetch(TTVGuideValueAtDate& set) {
+TFetchClaim TTVGuideUpdateSendungen::Claim(const std::string& id, TDateTime day, const std::string& file,
+                                           const std::string& url, bool missingOnly) {
+  if (missingOnly && FileExists(file)) return TFetchClaim::None;
+  if (Claims == nullptr) return TFetchClaim::Taken;
+  const auto cancelled = [this] { return FHandler && !FHandler->ShouldContinue(); };
+  for (;;) {
+    const TFetchClaim claim = Claims->ClaimForFetch(id, day, false);
+    if (claim != TFetchClaim::Busy) {
+      // Fetched by someone else between the check above and the claim.
+      if (missingOnly && FileExists(file)) {
+        if (claim == TFetchClaim::Taken) Claims->ReleaseFetch(id, day, true);
+        if (claim == TFetchClaim::Queued) {
+          // The manager counted it: it ends as done in its window too.
+          Claims->ReportStarted(id, url, day);
+          Claims->ReportSucceeded(id, url, day);
+        }
+        return TFetchClaim::None;
+      }
+      return claim;
+    }
+    // The guide or its download manager has it: what they store is as fresh
+    // as what this run would fetch.
+    Claims->WaitWhileInProgress(id, day, cancelled);
+    if (cancelled() || FileExists(file)) return TFetchClaim::None;
+  }
+}
+
+void TTVGuideUpdateSendungen::Fetch(TTVGuideValueAtDate& set, bool missingOnly) {
   TChannelDayFetcher fetcher(FPassPhrase, ReadTimeoutMs);
   fetcher.Http().ProgressHandler = FHandler;
   fetcher.ShouldContinue = [this] { return !FHandler || FHandler->ShouldContinue(); };
@@ -152,8 +179,24 @@ void TTVGuideUpdateSendungen::Fetch(TTVGuideValueAtDate& set) {
         FHandler->SetSubMessage(url.substr(url.rfind('/') + 1));
         FHandler->SetSubPosition(0);
       }
+      const TFetchClaim claim = Claim(id, day, file, url, missingOnly);
+      if (claim == TFetchClaim::None) {
+        if (FHandler && !FHandler->ShouldContinue()) {
+          --FAttempted;
+          return;
+        }
+        continue;
+      }
+      if (claim == TFetchClaim::Queued) Claims->ReportStarted(id, url, day);
       std::string error;
-      if (!fetcher.Fetch(FProxy, url, file, error)) {
+      const bool ok = fetcher.Fetch(FProxy, url, file, error);
+      if (claim == TFetchClaim::Taken && Claims != nullptr)
+        Claims->ReleaseFetch(id, day, ok);
+      else if (claim == TFetchClaim::Queued && ok)
+        Claims->ReportSucceeded(id, url, day);
+      else if (claim == TFetchClaim::Queued)
+        Claims->ReportFailed(id, url, Trim(error), day);
+      if (!ok) {
         // A transfer cut short by the user is neither a failure nor stored.
         if (FHandler && !FHandler->ShouldContinue()) {
           --FAttempted;

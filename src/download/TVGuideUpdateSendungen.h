@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "download/ChannelDayClaims.h"
 #include "guidedata/TVGuideValueAtDate.h"
 #include "internet/ProgressHandler.h"
 #include "internet/ProxySettings.h"
@@ -52,9 +53,17 @@ class TTVGuideUpdateSendungen {
   int Failed() const { return FFailed; }
   std::string FileExtension = ".dat";
   int ReadTimeoutMs = 15000;
+  // The registry of channel days being fetched (the download manager's);
+  // none: this run is the only one that fetches.
+  IChannelDayClaims* Claims = nullptr;
 
  private:
-  void Fetch(TTVGuideValueAtDate& set);
+  void Fetch(TTVGuideValueAtDate& set, bool missingOnly);
+  // Claims the channel day for this run, waiting while someone else fetches
+  // it. None when it need not be fetched any more (it arrived meanwhile, or
+  // the run was cancelled while waiting).
+  TFetchClaim Claim(const std::string& id, TDateTime day, const std::string& file, const std::string& url,
+                    bool missingOnly);
 
   std::string FDataFolder;
   TProgressHandlerBase* FHandler;

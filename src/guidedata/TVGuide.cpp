@@ -80,6 +80,13 @@ void TTVGuide::IndexFavourites() {
 
 bool TTVGuide::IsMissing(std::string_view channelID) const { return ContainsText(FMissing, channelID); }
 
+bool TTVGuide::DownloadFailed(std::string_view channelID) const { return ContainsText(FDownloadFailed, channelID); }
+
+void TTVGuide::MarkDownloadFailed(std::string_view channelID) {
+  if (!ContainsText(FDownloadFailed, channelID)) FDownloadFailed.emplace_back(channelID);
+  MarkChannelMissing(channelID);
+}
+
 void TTVGuide::MarkChannelMissing(std::string_view channelID) {
   if (IsMissing(channelID)) return;
   FMissing.emplace_back(channelID);

@@ -110,6 +110,10 @@ class TTVGuide : private ITVGuideCallbacks {
   // Takes the channel over; true when the day is complete afterwards.
   bool AddLoadedChannel(std::unique_ptr<TChannel> channel);
   void MarkChannelMissing(std::string_view channelID);
+  // Missing because its download failed: the user is told so.
+  void MarkDownloadFailed(std::string_view channelID);
+  bool DownloadFailed(std::string_view channelID) const;
+  int DownloadFailedCount() const { return static_cast<int>(FDownloadFailed.size()); }
   int ChannelState(std::string_view channelID) const;
   bool IsChannelSettled(std::string_view channelID) const { return ChannelState(channelID) != kChannelNotSettled; }
   // Moves every settled ID out of `ids` (into `settled` when given).
@@ -159,6 +163,7 @@ class TTVGuide : private ITVGuideCallbacks {
   TDaysChannels FDays;
   std::vector<std::string> FExpected;
   std::vector<std::string> FMissing;
+  std::vector<std::string> FDownloadFailed;
   TDateTime FDate = 0;
   bool FComplete = true;
   ITVGuideEvents* FEvents = nullptr;

@@ -45,12 +45,19 @@ std::string_view TrimmedText(std::string_view s) {
 
 std::string_view ValueOf(const TSimpleXMLNode* node) { return node ? TrimmedText(node->Text()) : std::string_view(); }
 
+// UTF-8 of U+202A..U+202E and U+2066..U+2069.
+bool IsBidiControlAt(std::string_view s, size_t i) {
+  if (i + 2 >= s.size() || s[i] != '\xE2') return false;
+  const auto b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+  return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+}
+
 void SetField(TTeleCasting& t, const TTeleCastingField& f, std::string_view value) {
   switch (f.kind) {
     case TTeleCastingFieldKind::Text:
     case TTeleCastingFieldKind::Redakt:
       // Built and moved in: cheaper than assign on the fresh member.
-      t.*f.text = std::string(value);
+      t.*f.text = DataText(value);
       break;
     case TTeleCastingFieldKind::Date:
       t.*f.time = TeleCastDateFromText(value);
@@ -78,6 +85,33 @@ void LogFailure(const std::string& text) { TLogging::LogCurrent(text, llError); 
 }  // namespace
 
 // ---- encodings
+
+std::string DataText(std::string_view value) {
+  if (value.size() > kMaxDataTextBytes) {
+    size_t cut = kMaxDataTextBytes;
+    // Back to the start of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    TLogging::LogCurrent("TV-Daten: Text von " + std::to_string(value.size()) + " Bytes auf " + std::to_string(cut) +
+                             " Bytes gekürzt",
+                         llWarning);
+    value = value.substr(0, cut);
+  }
+  // The common case: no byte that starts one of the controls.
+  size_t at = value.find('\xE2');
+  while (at != std::string_view::npos && !IsBidiControlAt(value, at)) at = value.find('\xE2', at + 1);
+  if (at == std::string_view::npos) return std::string(value);
+  std::string out;
+  out.reserve(value.size());
+  size_t from = 0;
+  for (; at != std::string_view::npos; at = value.find('\xE2', at + 1)) {
+    if (!IsBidiControlAt(value, at)) continue;
+    out.append(value.substr(from, at - from));
+    from = at + 3;
+    at += 2;
+  }
+  out.append(value.substr(from));
+  return out;
+}
 
 std::string TeleCastOffsetToText(int32_t value) {
   if (value > 0) return std::to_string(value) + "+";
@@ -152,8 +186,8 @@ std::unique_ptr<TTeleCasting> TTypeManagerTeleCasts::BuildTeleCasting(const TSim
   for (const TSimpleXMLNode* child : sendung->Children()) {
     const std::string_view name = child->Name();
     if (name == "dar") {
-      t->Actors().Add(std::make_unique<TTeleCastingActor>(std::string(ValueOf(child->Children().Find("rolle"))),
-                                                          std::string(ValueOf(child->Children().Find("darname")))));
+      t->Actors().Add(std::make_unique<TTeleCastingActor>(DataText(ValueOf(child->Children().Find("rolle"))),
+                                                          DataText(ValueOf(child->Children().Find("darname")))));
       continue;
     }
     if (name == "pps_redakt") {
@@ -192,6 +226,12 @@ void TTeleCastsLoader::Load(const TSimpleXMLNode* element, TTeleCastingList& lis
   if (!element) return;
   for (const TSimpleXMLNode* child : element->Children()) {
     if (child->Name() != "sendung") continue;
+    if (list.Count() >= kMaxTelecastsPerChannelDay) {
+      TLogging::LogCurrent("TV-Daten: mehr als " + std::to_string(kMaxTelecastsPerChannelDay) +
+                               " Sendungen an einem Sendertag; der Rest wird nicht gelesen",
+                           llWarning);
+      break;
+    }
     try {
       list.Add(BuildTeleCasting(child));
     } catch (const std::exception& e) {
@@ -240,8 +280,17 @@ bool TTypeManagerChannel::Unprotect(std::string& bytes) {
   }
 }
 
+bool TTypeManagerChannel::WholeDocument() {
+  if (!FRequireWhole) return true;
+  std::string why;
+  const bool utf16 = FPlain.size() >= 2 && (FPlain.starts_with("\xFF\xFE") || FPlain.starts_with("\xFE\xFF"));
+  if (IsWellFormedXml(utf16 ? NormalizeXmlSource(FPlain) : FPlain, why)) return true;
+  FLastError = "document damaged: " + why;
+  return false;
+}
+
 std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) {
-  if (!Unprotect(bytes)) return nullptr;
+  if (!Unprotect(bytes) || !WholeDocument()) return nullptr;
   auto channel = LoadStream(FPlain);
   if (!channel && FLastError.empty()) FLastError = "no channel in the file";
   return channel;
@@ -250,7 +299,7 @@ std::unique_ptr<TChannel> TTypeManagerChannel::LoadProtected(std::string bytes) 
 bool TTypeManagerChannel::CheckProtected(std::string_view bytes) {
   // A kept buffer, so checking many downloads allocates nothing per file.
   FScratch.assign(bytes);
-  if (!Unprotect(FScratch)) return false;
+  if (!Unprotect(FScratch) || !WholeDocument()) return false;
   // The reader finds a channel exactly when the text's first element holds
   // one; the rest of a tolerant parse cannot change that.
   bool found = false;
@@ -291,11 +340,11 @@ std::unique_ptr<TChannel> TTypeManagerChannel::BuildChannel(const TSimpleXMLNode
     auto channel = std::make_unique<TChannel>();
     std::string name = FForcedName;
     if (name.empty()) {
-      name = ValueOf(prgspalte->Children().Find("sendername"));
+      name = DataText(ValueOf(prgspalte->Children().Find("sendername")));
       if (SameText(name, "unknown")) name.clear();
     }
     channel->SetName(name);
-    channel->SetDateText(std::string(ValueOf(prgspalte->Children().Find("sendedatum"))));
+    channel->SetDateText(DataText(ValueOf(prgspalte->Children().Find("sendedatum"))));
     TTeleCastsLoader loader;
     loader.Load(prgspalte, channel->Telecasts());
     if (!name.empty() && !SameText(name, "unknown"))

@@ -48,6 +48,16 @@ TDateTime TeleCastDateTimeFromText(std::string_view text);
 std::string TeleCastDateToText(TDateTime value);
 TDateTime TeleCastDateFromText(std::string_view text);
 
+// Bounds no real listing reaches: a longer text is cut (at a character
+// boundary) and a longer channel day ends there, both logged, so an oversized
+// file is read in part instead of being refused or freezing the windows.
+inline constexpr size_t kMaxDataTextBytes = size_t(64) << 10;
+inline constexpr int kMaxTelecastsPerChannelDay = 5000;
+// A text value of a channel file as the program keeps it: cut to
+// kMaxDataTextBytes, and without the Unicode bidirectional controls (U+202A to
+// U+202E, U+2066 to U+2069), which would make a text display as another.
+std::string DataText(std::string_view value);
+
 // The TVGUIDE pass phrase of the service configuration, set once when the
 // configuration is loaded (trimmed). Safe from any thread; never logged.
 class TTVGuideFileSettings {
@@ -96,8 +106,15 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   std::unique_ptr<TChannel> BuildChannel(const TSimpleXMLNode* prgspalte) const;
 
   const std::string& LastError() const { return FLastError; }
+  // A download is taken only whole: with this on, LoadProtected and
+  // CheckProtected fail a text that is not a complete document (cut off, or
+  // bytes that only look like tags here and there), which the tolerant parse
+  // would read in part.
+  void SetRequireWholeDocument(bool on) { FRequireWhole = on; }
 
  private:
+  // With FRequireWhole: false, FLastError set, unless FPlain is a whole document.
+  bool WholeDocument();
   // Decrypts, checks and inflates `bytes` (changed) into FPlain; false with
   // FLastError set when any step fails.
   bool Unprotect(std::string& bytes);
@@ -111,6 +128,7 @@ class TTypeManagerChannel : public TParserBaseSimpleXML {
   std::string FPlain;
   std::string FScratch;
   TSimpleXMLDocument FDocument;
+  bool FRequireWhole = false;
 };
 
 // Writes the elements of one telecast, values escaped, in Windows-1252.

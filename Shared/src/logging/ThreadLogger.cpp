@@ -10,8 +10,10 @@
 struct TThreadLogger::TCore {
   TCore(bool debug, TDisplayCallback d, const std::string& fileName, size_t capacity)
       : queue(capacity),
-        writer(LogModeFromSwitches(debug ? lmAll : lmNone), fileName,
-               LogOutputsFromSwitches(debug ? loList : loFile)),
+        // Warnings and errors reach the log file without any switch, so a
+        // failure can always be looked up; the file's trimming bounds it.
+        writer(LogModeFromSwitches(debug ? lmAll : lmWarnings), fileName,
+               LogOutputsFromSwitches(debug ? loList | loFile : loFile)),
         display(std::move(d)) {}
 
   // User-interface thread only. At most the lines queued on entry, so a busy

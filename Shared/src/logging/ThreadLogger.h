@@ -18,8 +18,8 @@ class TThreadLogger {
   // shows the writer's list and clears it.
   using TDisplayCallback = std::function<void(TLoggingRichEdit& writer)>;
 
-  // Outputs from the logging switches over 4 (debug) or 2; mode over 1 (debug)
-  // or 0. The writer logs to `fileName` (empty: the program's ".log") and becomes
+  // Outputs from the logging switches over 6 (debug) or 2; mode over 1 (debug)
+  // or 2 (warnings and errors). The writer logs to `fileName` (empty: the program's ".log") and becomes
   // the current logger. The worker starts at once.
   TThreadLogger(bool debug, IMainThreadDispatcher& dispatcher, TDisplayCallback display = {},
                 const std::string& fileName = {}, size_t queueCapacity = TLstLogger::kDefaultCapacity);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/CodePage.h"
 
@@ -86,8 +87,14 @@ constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 // which is all the scan needs.
 inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighBits; }
 
+// Bytes that need a look: high bytes, and line ends other than a CR LF pair
+// inside the word (every line of a stored file ends in one; stopping at each
+// cost more than the rest of the copy). A pair the word cuts is looked at. A
+// mark above a true one may be wrong, but only the lowest is ever used.
 inline uint64_t LookMarks(uint64_t w) {
-  return (w & kHighBits) | ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n'));
+  const uint64_t cr = ZeroBytes(w ^ (kOnes * '\r'));
+  const uint64_t lf = ZeroBytes(w ^ (kOnes * '\n'));
+  return (w & kHighBits) | (cr & ~(lf >> 8)) | (lf & ~(cr << 8));
 }
 
 // Output with a raw write position; `Room` keeps enough bytes ahead of it for
@@ -295,4 +302,103 @@ std::string DecodeUtf8Value(std::string_view text) {
   const std::string bytes = Utf8ToWin1252(text, '\0');
   if (Win1252ToUtf8(bytes) != text || !IsValidUtf8(bytes)) return std::string(text);
   return bytes;
+}
+
+namespace {
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+bool IsWellFormedXml(std::string_view t, std::string& why) {
+  why.clear();
+  std::vector<std::string_view> open;
+  bool rootSeen = false;
+  size_t pos = 0;
+  // A UTF-8 byte-order mark may lead.
+  if (t.starts_with("\xEF\xBB\xBF")) pos = 3;
+  const auto fail = [&](const char* what, size_t at) {
+    why = std::string(what) + " at byte " + std::to_string(at);
+    return false;
+  };
+  while (pos < t.size()) {
+    const size_t lt = t.find('<', pos);
+    const std::string_view text = t.substr(pos, (lt == std::string_view::npos ? t.size() : lt) - pos);
+    if (open.empty())
+      for (char c : text)
+        if (!IsXmlBlank(c)) return fail("text outside the top element", pos);
+    if (lt == std::string_view::npos) break;
+    const std::string_view rest = t.substr(lt);
+    if (rest.starts_with("<?")) {
+      const size_t end = t.find("?>", lt + 2);
+      if (end == std::string_view::npos) return fail("unfinished processing instruction", lt);
+      pos = end + 2;
+      continue;
+    }
+    if (rest.starts_with("<!--")) {
+      const size_t end = t.find("-->", lt + 4);
+      if (end == std::string_view::npos) return fail("unfinished comment", lt);
+      pos = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<![CDATA[")) {
+      if (open.empty()) return fail("CDATA outside the top element", lt);
+      const size_t end = t.find("]]>", lt + 9);
+      if (end == std::string_view::npos) return fail("unfinished CDATA section", lt);
+      pos = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<!")) {
+      if (rootSeen) return fail("declaration after the top element", lt);
+      const size_t end = t.find('>', lt + 2);
+      if (end == std::string_view::npos) return fail("unfinished declaration", lt);
+      pos = end + 1;
+      continue;
+    }
+    // A tag: its end is the first ">" outside a quoted attribute value.
+    size_t i = lt + 1;
+    char quote = 0;
+    for (; i < t.size(); ++i) {
+      const char c = t[i];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+        else if (c == '<') return fail("\"<\" in an attribute value", i);
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      } else if (c == '<') {
+        return fail("unfinished tag", lt);
+      }
+    }
+    if (i >= t.size()) return fail("unfinished tag", lt);
+    std::string_view tag = t.substr(lt + 1, i - lt - 1);
+    pos = i + 1;
+    const bool closing = !tag.empty() && tag.front() == '/';
+    const bool empty = !closing && !tag.empty() && tag.back() == '/';
+    if (closing) tag.remove_prefix(1);
+    if (empty) tag.remove_suffix(1);
+    size_t nameEnd = 0;
+    while (nameEnd < tag.size() && !IsXmlBlank(tag[nameEnd])) ++nameEnd;
+    const std::string_view name = tag.substr(0, nameEnd);
+    if (name.empty() || !IsNameStart(name.front())) return fail("tag without a name", lt);
+    if (closing) {
+      for (size_t k = nameEnd; k < tag.size(); ++k)
+        if (!IsXmlBlank(tag[k])) return fail("close tag with attributes", lt);
+      if (open.empty() || open.back() != name) return fail("close tag without its open tag", lt);
+      open.pop_back();
+      continue;
+    }
+    if (open.empty() && rootSeen) return fail("second top element", lt);
+    rootSeen = true;
+    if (!empty) open.push_back(name);
+  }
+  if (!open.empty()) return fail("element not closed", t.size());
+  if (!rootSeen) return fail("no element", t.size());
+  return true;
 }

@@ -29,3 +29,12 @@ void AppendXmlEscaped(std::string& out, std::string_view text);
 // maps to Windows-1252 bytes without loss and those bytes are valid UTF-8, their
 // decoded form; otherwise `text` unchanged.
 std::string DecodeUtf8Value(std::string_view text);
+
+// Whether `text` is one complete document: every element closed by its own
+// name in order, nothing but blanks, comments and processing instructions
+// around the one top element, comments, CDATA sections, declarations and
+// quoted attribute values ended. A lone "&" in text is let through (older
+// writers did not escape it). False with the first fault (in English, for
+// logs) in `why`. Bytes are not decoded, so any single-byte or UTF-8 text is
+// judged alike.
+bool IsWellFormedXml(std::string_view text, std::string& why);

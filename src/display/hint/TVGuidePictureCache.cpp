@@ -1,12 +1,17 @@
 #include "display/hint/TVGuidePictureCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 
 #include "core/FileUtils.h"
+#include "core/StrUtils.h"
 #include "guidedata/ChannelDayPath.h"
+#include "logging/Logging.h"
 
 namespace fs = std::filesystem;
 
@@ -14,10 +19,41 @@ namespace {
 
 constexpr size_t kMaxCachedPicture = size_t(2) << 20;
 
+// Opens a regular file without following a link; -1 otherwise.
+int OpenRegularNoFollow(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Up to `size` bytes from the start of an open file.
+std::string ReadHead(int fd, size_t size) {
+  std::string data(size, '\0');
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
+  return data;
+}
+
 class TDiskFiles : public IPictureCacheFiles {
  public:
   bool Read(const std::string& path, std::string& data) override {
-    return TryReadWholeFile(path, data, kMaxCachedPicture);
+    struct stat st {};
+    const int fd = OpenRegularNoFollow(path, st);
+    if (fd < 0) return false;
+    const bool fits = st.st_size >= 0 && static_cast<size_t>(st.st_size) <= kMaxCachedPicture;
+    if (fits) data = ReadHead(fd, static_cast<size_t>(st.st_size));
+    ::close(fd);
+    return fits && data.size() == static_cast<size_t>(st.st_size);
   }
   bool Write(const std::string& path, const std::string& data) override {
     try {
@@ -30,8 +66,11 @@ class TDiskFiles : public IPictureCacheFiles {
     }
   }
   void Touch(const std::string& path) override {
-    std::error_code ec;
-    fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+    struct stat st {};
+    const int fd = OpenRegularNoFollow(path, st);
+    if (fd < 0) return;
+    ::futimens(fd, nullptr);
+    ::close(fd);
   }
   void Remove(const std::string& path) override {
     std::error_code ec;
@@ -182,6 +221,69 @@ void TAutoDownloadImageList::Finished(TAutoDownloadImage& image, bool fromDownlo
 
 // --- cleaner --------------------------------------------------------------
 
+const char* const kPictureCacheMark = ".quovix-bildcache";
+
+namespace {
+
+std::string InFolder(const std::string& folder, const char* name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + name;
+}
+
+bool WriteMark(const std::string& folder, std::string& why) {
+  try {
+    WriteFileAtomic(InFolder(folder, kPictureCacheMark),
+                    "Bilder-Cache von Quovix: Dateien in diesem Ordner werden automatisch gelöscht.\n");
+    return true;
+  } catch (const std::exception& e) {
+    why = e.what();
+    return false;
+  }
+}
+
+}  // namespace
+
+bool IsPictureCacheFolder(const std::string& folder) {
+  struct stat st {};
+  return !folder.empty() && ::lstat(InFolder(folder, kPictureCacheMark).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PreparePictureCacheFolder(const std::string& folder, std::string& why) {
+  why.clear();
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec))) {
+    fs::create_directories(folder, ec);
+    if (ec) {
+      why = ec.message();
+      return false;
+    }
+    return WriteMark(folder, why);
+  }
+  if (!fs::is_directory(folder, ec)) {
+    why = "kein Ordner";
+    return false;
+  }
+  if (IsPictureCacheFolder(folder)) return true;
+  if (!fs::is_empty(folder, ec) || ec) {
+    why = ec ? ec.message() : std::string("Ordner enthält fremde Dateien");
+    return false;
+  }
+  return WriteMark(folder, why);
+}
+
+bool IsCachedPictureFile(std::string_view name, std::string_view head) {
+  if (name.empty() || name.front() == '.' || !IsPlainChannelID(name)) return false;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string ext = AsciiLowerCase(name.substr(dot));
+  auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  if (ext == ".bmp") return starts("BM");
+  if (ext == ".gif") return starts("GIF87a") || starts("GIF89a");
+  if (ext == ".jpg" || ext == ".jpeg") return starts("\xFF\xD8\xFF");
+  return false;
+}
+
 int CleanPictureCache(const std::string& cacheFolder, int maxFileCount, int maxFileSizeInKB,
                       const std::atomic<bool>& stop) {
   struct TFindFileResult {
@@ -189,14 +291,25 @@ int CleanPictureCache(const std::string& cacheFolder, int maxFileCount, int maxF
     int64_t Size;
     std::string Path;
   };
+  if (!IsPictureCacheFolder(cacheFolder)) {
+    // Somebody else's folder: not one of its files is ours to delete.
+    TLogging::LogCurrent("Bilder-Cache: " + cacheFolder + " trägt nicht die Markierung " + kPictureCacheMark +
+                             " und wird nicht aufgeräumt",
+                         llWarning);
+    return 0;
+  }
   std::vector<TFindFileResult> files;
   std::error_code ec;
   for (fs::directory_iterator it(cacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
     if (stop) return 0;
-    // lstat: a link is never followed, so nothing outside the folder is touched.
+    // Opened without following a link, so nothing outside the folder is touched.
     struct stat st {};
     const std::string path = it->path().string();
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int fd = OpenRegularNoFollow(path, st);
+    if (fd < 0) continue;
+    const std::string head = ReadHead(fd, 8);
+    ::close(fd);
+    if (!IsCachedPictureFile(it->path().filename().string(), head)) continue;
     files.push_back({static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                      static_cast<int64_t>(st.st_size), path});
   }

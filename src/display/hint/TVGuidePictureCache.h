@@ -124,10 +124,25 @@ class TAutoDownloadImageList {
   std::map<std::string, std::unique_ptr<TAutoDownloadImage>> FImages;
 };
 
-// Deletes the oldest regular files of the cache folder until at most
-// `maxFileCount` files of at most `maxFileSizeInKB` KiB together remain. Only
-// regular files directly in the folder count; links, folders and anything else
-// are neither counted nor touched. Returns the number deleted.
+// The file that marks a folder as the cache's own.
+extern const char* const kPictureCacheMark;
+// Creates the cache folder (with missing parents) and marks it. A folder that
+// exists already is taken only when it carries the mark or is empty; a folder
+// holding anything else is the user's, and false with `why` says so: nothing is
+// then written to it or deleted from it.
+bool PreparePictureCacheFolder(const std::string& folder, std::string& why);
+// The folder carries the mark (a regular file, not a link).
+bool IsPictureCacheFolder(const std::string& folder);
+// A file the cache may have written: a plain name with a picture extension
+// (".bmp", ".gif", ".jpg", ".jpeg", any case) whose first bytes are of that
+// picture type.
+bool IsCachedPictureFile(std::string_view name, std::string_view head);
+
+// Deletes the oldest pictures of the cache folder until at most `maxFileCount`
+// of them of at most `maxFileSizeInKB` KiB together remain. Only a marked
+// folder is cleaned (any other is left alone and logged), and only regular
+// files directly in it that IsCachedPictureFile accepts count; links, folders
+// and anything else are neither counted nor touched. Returns the number deleted.
 int CleanPictureCache(const std::string& cacheFolder, int maxFileCount, int maxFileSizeInKB,
                       const std::atomic<bool>& stop);
 

@@ -194,6 +194,8 @@ QVariant TChannelTreeModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::ToolTipRole:
       if (n->Category) return PlainToolTip(CategoryHint(*n->Category, EditMode, FHasData));
+      if (!hasData && FDownloadFailed && FDownloadFailed(n->Channel->ID))
+        return PlainToolTip(kChannelDownloadFailedHint);
       if (!hasData) return PlainToolTip(kChannelWithoutDataHint);
       return {};
     case kKindRole:

@@ -31,6 +31,7 @@ class TChannelTreeModel : public QAbstractItemModel {
   void SetSelectedCategory(int32_t id);
   int32_t SelectedCategory() const { return FSelected; }
   void SetHasData(TChannelHasData hasData);
+  void SetDownloadFailed(TChannelDownloadFailed failed) { FDownloadFailed = std::move(failed); }
   // The channel under the mouse (hot tracking), or an invalid index.
   void SetHotIndex(const QModelIndex& index);
 
@@ -89,5 +90,6 @@ class TChannelTreeModel : public QAbstractItemModel {
   std::vector<int> FRoots;
   int32_t FSelected = 0;
   TChannelHasData FHasData;
+  TChannelDownloadFailed FDownloadFailed;
   int FHot = -1;
 };

@@ -29,6 +29,10 @@ TRecTVGuideChannelCategory* CategoryOfChannel(const TTVGuideChannelData& data, c
 
 inline constexpr const char* kChannelWithoutDataHint =
     "Für diesen Sender liegen keine Programmdaten für das angezeigte Datum vor";
+inline constexpr const char* kChannelDownloadFailedHint =
+    "Für diesen Sender liegen keine Programmdaten für das angezeigte Datum vor: der Download ist fehlgeschlagen";
+// Whether a channel without data has none because its download failed.
+using TChannelDownloadFailed = std::function<bool(const std::string& channelID)>;
 // Count, inactive and (outside edit mode) channels without data, one per line.
 std::string CategoryHint(const TRecTVGuideChannelCategory& category, bool editMode, const TChannelHasData& hasData);
 

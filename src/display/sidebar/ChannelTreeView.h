@@ -58,6 +58,7 @@ class TTVGuideInspectorBarTreeChannels : public QTreeView {
   std::function<void(TTVGuideInspectorBarTreeChannels*, const std::string& channelID)> OnChannelSelected;
   // Reads the shown date's data state of a channel.
   void SetChannelHasData(TChannelHasData hasData) { FModel.SetHasData(std::move(hasData)); }
+  void SetChannelDownloadFailed(TChannelDownloadFailed failed) { FModel.SetDownloadFailed(std::move(failed)); }
   // Before the pop-up opens: the window may add its own items.
   std::function<void(TTVGuideInspectorBarTreeChannels*, QMenu*, int32_t categoryID, const std::string& channelID)>
       OnBeforePopup;

@@ -214,11 +214,11 @@ void TfrmTVGuide::CreateHint() {
     maxKB = s->ImageCacheMaxFileSizeInKB();
     images = s->ShowImagesInHint();
     if (const auto f = PictureCacheFolder(s->ImageCacheDirectory(), ProgramFolder())) {
-      std::error_code ec;
-      std::filesystem::create_directories(*f, ec);
-      if (ec || !DirectoryExists(*f)) {
-        // No disk cache then; pictures still load from the server.
-        if (FHooks.Log) FHooks.Log("Bilder-Cache kann nicht angelegt werden: " + *f + ": " + ec.message(), 1);
+      std::string why;
+      if (!PreparePictureCacheFolder(*f, why)) {
+        // No disk cache then; pictures still load from the server, and a
+        // folder of the user's own files is neither written nor cleaned.
+        if (FHooks.Log) FHooks.Log("Bilder-Cache nicht verwendet: " + *f + ": " + why, 1);
       } else {
         folder = *f;
       }

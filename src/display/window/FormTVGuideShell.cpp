@@ -81,7 +81,7 @@ class TTVGuideWindowShellImpl {
       if (handler_->OpenDate(true, handler_->CurrentDate()) == 1) handler_->ReloadChannelData();
       window_->RefreshChannelList();
     };
-    hooks.StatusText = [this](TDateTime d) { return handler_->StatusText(d); };
+    hooks.StatusText = [this](TDateTime d) { return StatusText(d); };
     hooks.ChannelDisplayName = [this](const std::string& id) {
       return handler_->ChannelData().ChannelDisplayName(id, false);
     };
@@ -170,7 +170,7 @@ class TTVGuideWindowShellImpl {
       if (p.Position < p.Maximum) p.Caption = handler_->CategoryLoadingCaption(category);
       return p;
     };
-    hooks.DayHint = [this](TDateTime day) { return handler_ != nullptr ? handler_->StatusText(day) : std::string(); };
+    hooks.DayHint = [this](TDateTime day) { return StatusText(day); };
     hooks.DayHasData = [this](TDateTime day) {
       return handler_ != nullptr &&
              FolderHoldsFileWith(ChannelDayFolder(handler_->DataFolder(), day),
@@ -296,6 +296,12 @@ class TTVGuideWindowShellImpl {
     progress_.SetManager(nullptr);
     downloads_.Stop();
     window_.reset();
+  }
+
+  std::string StatusText(TDateTime day) const {
+    // From the start on, while nothing can be opened or fetched.
+    if (!downloads_.ServiceError().empty()) return "Quovix.dat kann nicht gelesen werden: keine TV-Daten";
+    return handler_ != nullptr ? handler_->StatusText(day) : std::string();
   }
 
   TQtMainThreadDispatcher dispatcher_;

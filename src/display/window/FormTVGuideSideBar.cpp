@@ -148,6 +148,7 @@ void TfrmTVGuide::BuildInspector() {
     if (std::find(FWithoutData.begin(), FWithoutData.end(), id) != FWithoutData.end()) return false;
     return FGuide == nullptr || FGuide->ChannelState(id) != kChannelMissing;
   });
+  FTree->SetChannelDownloadFailed([this](const std::string& id) { return FGuide != nullptr && FGuide->DownloadFailed(id); });
   FTree->OnShownChannelsChanged = [this](TTVGuideInspectorBarTreeChannels* tree) {
     const int32_t category = tree->SelectedCategoryId();
     if (category != FCategory) {

@@ -64,10 +64,10 @@ TEST_F(ThreadLoggerTest, ModeAndOutputsFromDebugAndSwitches) {
     TLogMode mode;
     TLogOutputs outputs;
   } cases[] = {
-      {false, {}, lmNone, loFile},
-      {true, {}, lmAll, loList},
+      {false, {}, lmWarnings, loFile},
+      {true, {}, lmAll, loList | loFile},
       {false, {"-nolog", "-logall"}, lmNone, loFile},
-      {true, {"/NOLOG"}, lmNone, loList},
+      {true, {"/NOLOG"}, lmNone, loList | loFile},
       {false, {"-logall"}, lmAll, loFile},
       {false, {"-log", "-logwarnings"}, lmWarnings, loFile},
       {true, {"-logtofile", "-logtodebugoutput"}, lmAll, loList | loFile | loDebugOutput},

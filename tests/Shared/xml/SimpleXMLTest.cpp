@@ -147,3 +147,44 @@ TEST(SimpleXML, EntityDecodingIsOnePass) {
   const char* cases[] = {"&lt;", "&amp;", "a & b", "<tag>", "\"q\"", "&amp;lt;", "&&;;", "&#65;"};
   for (const char* c : cases) EXPECT_EQ(DecodeXmlEntities(XmlEscape(c)), c) << c;
 }
+
+TEST(IsWellFormedXml, WholeDocumentsOnly) {
+  const struct {
+    const char* text;
+    bool whole;
+  } cases[] = {
+      {"<root><a>x</a><b/></root>", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- c --><root a=\"1>2\" b='x'>T&amp;J & Co</root>\r\n", true},
+      {"<root><![CDATA[<nicht/>]]></root><!-- Ende -->", true},
+      {"<!DOCTYPE tv><tv><p x=\"1\"/></tv>", true},
+      {"<root><a>x</a>", false},           // cut off
+      {"<root><a>x</a></ro", false},       // cut inside a tag
+      {"<root><a>x</b></root>", false},    // wrong close
+      {"<root></root><root/>", false},     // two top elements
+      {"Text<root/>", false},
+      {"<root/>Text", false},
+      {"<root><!-- offen </root>", false},
+      {"<root a=\"<\"/>", false},
+      {"<root><a b=\"1></a></root>", false},
+      {"<root></ root>", false},
+      {"<root>< a/></root>", false},
+      {"", false},
+      {"   ", false},
+      {"<root><![CDATA[x</root>", false},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(IsWellFormedXml(c.text, why), c.whole) << c.text;
+    EXPECT_EQ(why.empty(), c.whole) << c.text << ": " << why;
+  }
+  // Random bytes behind a plausible head never pass and never crash.
+  std::string noise = "<root><prgspalte>";
+  uint32_t x = 7;
+  for (int i = 0; i < 100000; ++i) {
+    x = x * 1103515245 + 12345;
+    noise += static_cast<char>(x >> 24);
+  }
+  std::string why;
+  EXPECT_FALSE(IsWellFormedXml(noise, why));
+  for (size_t cut = 0; cut < 4000; cut += 7) IsWellFormedXml(std::string_view(noise).substr(0, cut), why);
+}

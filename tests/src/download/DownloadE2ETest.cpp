@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "core/FileUtils.h"
 #include "core/MainThread.h"
 #include "download/ChannelDayFetcher.h"
 #include "download/DataServerProcess.h"
 #include "download/DownloadTestSupport.h"
+#include "download/PoolTestSupport.h"
+#include "download/TVGuidePoolDownloads.h"
+#include "download/TVGuideUpdateSendungen.h"
 #include "guidedata/ChannelDayPath.h"
 #include "guidedata/TeleCastFiles.h"
 #include "shell/settings/IniFileMediaManager.h"
@@ -157,6 +162,48 @@ TEST_F(DownloadE2E, AFailedDownloadKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(server.Gets().at(ServerPath(ids[1], kDay)), 1);
 }
 
+// Packed with the right pass phrase but not a whole document: a text cut off
+// inside a tag, and random bytes behind a plausible head. Neither replaces the
+// good day on disk; both fail with the usual text.
+TEST_F(DownloadE2E, AProperlyPackedButDamagedDocumentNeverReplacesAGoodFile) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TTypeManagerChannel reader(std::string(), settings.PassPhrase);
+  auto channel = reader.LoadFile(server.data + ServerPath(ids[0], kDay));
+  ASSERT_TRUE(channel) << reader.LastError();
+  TTeleCastsSaver saver;
+  const std::string whole = saver.SaveToString(channel->Telecasts(), kDay, ids[0]);
+  std::string cut = whole.substr(0, whole.find("<titel>", whole.size() / 2) + 4);
+  std::mt19937 random(7);
+  std::string noise = "<root>\r\n<prgspalte>\r\n<sendername>X</sendername>\r\n<sendung>";
+  for (int i = 0; i < 20000; ++i) noise += static_cast<char>(random() & 0xFF);
+  const std::string served[] = {cut, noise};
+  for (size_t i = 0; i < 2; ++i) {
+    std::string bytes = served[i];
+    ProtectChannelText(bytes, settings.PassPhrase);
+    WriteFileAtomic(server.data + ServerPath(ids[i], kDay), bytes);
+  }
+  // The good days the user has.
+  std::string good[2];
+  for (size_t i = 0; i < 2; ++i) {
+    good[i] = ReadWholeFile(server.data + ServerPath(ids[2], kDay));
+    WriteFileAtomic(File(ids[i]), good[i], {.createFolders = true});
+  }
+  manager->Queue(1, {ids[0], ids[1]}, false, kDay);
+  WaitUntilIdle();
+  ASSERT_EQ(view.finished.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(ids[i]);
+    EXPECT_EQ(ReadWholeFile(File(ids[i])), good[i]);
+    bool told = false;
+    for (const auto& line : view.finished)
+      if (line.find(" (" + server.base + "programme/" + kDayText + "." + ids[i] + ".dat)... ") != std::string::npos)
+        told = line.find("fehlgeschlagen (Fehlercode: iyOK / Fehlerklasse: EChannelFileError / Fehlertext: "
+                         "document damaged: ") != std::string::npos;
+    EXPECT_TRUE(told);
+  }
+  EXPECT_EQ(FilesInDay(kDay), (std::set<std::string>{ids[0] + ".dat", ids[1] + ".dat"}));
+}
+
 // The pool claims a channel day the manager is fetching, and the user queues it
 // again meanwhile: one GET. And the other way round.
 TEST_F(DownloadE2E, AChannelDayIsNeverFetchedTwiceAtOnce) {
@@ -192,6 +239,52 @@ TEST_F(DownloadE2E, AChannelDayIsNeverFetchedTwiceAtOnce) {
   EXPECT_EQ(gets.at(ServerPath("SUED", kDay)), 1);
   EXPECT_EQ(gets.at(ServerPath("NORD1", kDay)), 1);
   EXPECT_TRUE(FileExists(File("NORD1")));
+}
+
+namespace {
+struct TSilentUI : ITVGuideUpdateUI {
+  int AskDownloadAll(const std::string&, bool&) override { return 1; }
+  void ShowError(const std::string&) override {}
+  int TextWidth(const std::string& text) override { return static_cast<int>(text.size()); }
+};
+}  // namespace
+
+// The guide pool (queued days, a missing file of a day that holds others, a
+// stored file that does not load), the manager and an explicit update all want
+// the same day at once: every channel day is fetched once.
+TEST_F(DownloadE2E, PoolManagerAndUpdateFetchEachChannelDayOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start({"/programme/* delay=250"}, 2));
+  WriteFileAtomic(File(ids[0]), "kein Kanal", {.createFolders = true});
+  TTVGuidePoolManagerDownloads poolDownloads(manager.get());
+  TPoolEventLog events;
+  TTVGuidePoolSettings poolSettings;
+  poolSettings.CacheEnabled = false;
+  poolSettings.DataFolder = settings.DataFolder;
+  poolSettings.BaseAddress = settings.BaseAddress;
+  auto pool = std::make_unique<TTVGuidePool>(channels, nullptr, &poolDownloads, events, dispatcher,
+                                             [&] { return poolSettings; }, 3, false);
+  TSilentUI ui;
+  TTVGuideUpdateSendungen update(settings.DataFolder + "/", nullptr, nullptr, TProxySettings(), settings.BaseAddress,
+                                 settings.PassPhrase, ui, *ini);
+  update.Claims = manager.get();
+
+  manager->Queue(1, {ids[0], ids[1], ids[2]}, false, kDay);
+  pool->RequestDate(1, kDay);
+  int result = -1;
+  std::thread explicitUpdate([&] { result = update.Run(1, ids, true, kDay); });
+  while (!events.IsComplete(kDay)) dispatcher.WaitAndDrain(1000);
+  explicitUpdate.join();
+  WaitUntilIdle();
+  pool.reset();
+
+  EXPECT_EQ(result, 0);
+  const auto gets = server.Gets();
+  for (const auto& id : ids) {
+    EXPECT_EQ(gets.count(ServerPath(id, kDay)) ? gets.at(ServerPath(id, kDay)) : 0, 1) << id;
+    TTypeManagerChannel reader;
+    EXPECT_TRUE(reader.LoadFile(File(id))) << id << ": " << reader.LastError();
+  }
+  EXPECT_EQ(manager->InProgressCount(), 0);
 }
 
 TEST_F(DownloadE2E, CancelEmptiesTheQueueAndStoppingEndsRunningTransfers) {

@@ -132,13 +132,22 @@ class TScriptedDownloads : public ITVGuidePoolDownloads {
   bool hang = false;
 
   static std::string Key(const std::string& id, TDateTime d) { return id + "|" + FormatDate(d); }
-  int Claim(const std::string& id, bool take, TDateTime date) override {
+  TFetchClaim ClaimForFetch(const std::string& id, TDateTime date, bool queuedOnly) override {
     std::lock_guard lock(FLock);
     auto it = pending.find(Key(id, date));
-    if (it == pending.end()) return 0;
-    if (take) pending.erase(it);
-    return 1;
+    if (it != pending.end()) {
+      pending.erase(it);
+      return TFetchClaim::Queued;
+    }
+    if (queuedOnly) return TFetchClaim::None;
+    ++taken;
+    return TFetchClaim::Taken;
   }
+  void ReleaseFetch(const std::string&, TDateTime, bool) override {
+    std::lock_guard lock(FLock);
+    ++released;
+  }
+  int taken = 0, released = 0;
   void WaitWhileInProgress(const std::string&, TDateTime, const std::atomic<bool>&) override {}
   void StopWaiting() override {
     {

@@ -496,12 +496,13 @@ class HandlerServerTest : public ::testing::Test {
     if (IniFileMediaManagerExists()) FreeIniFileMediaManager();
     SetProgramFilePath(saved);
   }
-  void Make(const std::vector<std::string>& faults = {}) {
+  void Make(const std::vector<std::string>& faults = {}, bool damageServiceConfig = false) {
     ASSERT_TRUE(server.Start(faults));
     ASSERT_EQ(RunToEnd({TDataServerProcess::kExe, "program-channels", "--data", server.data, "--program",
                         server.app + "/Quovix", "--all"}),
               0);
     CreateIniFileMediaManager(server.app + "/Quovix.ini");
+    if (damageServiceConfig) WriteFileAtomic(server.app + "/Quovix.dat", "kaputt");
     downloads = std::make_unique<TTVGuideHandlerManagerDownloads>(
         dispatcher, [this](const std::string& text) { dialogs.texts.push_back(text); });
     TTVGuideHandlerEnvironment env;
@@ -514,7 +515,7 @@ class HandlerServerTest : public ::testing::Test {
     env.baseAddress = [this] { return downloads->BaseAddress(); };
     handler = std::make_unique<TTVGuideHandler>(env);
     handler->LoadChannelData();
-    ASSERT_TRUE(downloads->Start(handler->ChannelData()));
+    ASSERT_EQ(downloads->Start(handler->ChannelData()), !damageServiceConfig);
   }
   void RunUntilComplete(TDateTime day) {
     for (int i = 0; i < 4000; ++i) {
@@ -599,6 +600,46 @@ TEST_F(HandlerServerTest, CancelOfTheSynchronousUpdateEndsBetweenFiles) {
     for (TDateTime d : {kServerDay, kServerDay + 1})
       stored += FileExists(ChannelDayFilePath(handler->DataFolder(), d, id, ".dat")) ? 1 : 0;
   EXPECT_EQ(stored, 2);
+}
+
+// Channels whose download failed are counted in the status, not passed over
+// as a complete day.
+TEST_F(HandlerServerTest, TheStatusSaysHowManyChannelsFailedToDownload) {
+  const std::vector<std::string> ids = server.ChannelsOn("10.03.2025");
+  ASSERT_GE(ids.size(), 3u);
+  Make({"/programme/10.03.2025." + ids[0] + ".dat status=404", "/programme/10.03.2025." + ids[1] + ".dat status=500"});
+  dialogs.periods = {true};
+  dialogs.periodDays = 1;
+  handler->SelectDate(TTVGuideDateControl::Today);
+  RunUntilComplete(kServerDay);
+  const TTVGuide* guide = handler->Pool().GuideOf(kServerDay);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_TRUE(guide->DownloadFailed(ids[0]));
+  EXPECT_TRUE(guide->DownloadFailed(ids[1]));
+  EXPECT_FALSE(guide->DownloadFailed(ids[2]));
+  EXPECT_EQ(handler->StatusText(kServerDay), "TV-Programm geladen, 2 Sender ohne Daten (Download fehlgeschlagen)");
+}
+
+// Without a readable service configuration a confirmed download says why it
+// cannot run, instead of doing nothing, and the day still opens.
+TEST_F(HandlerServerTest, AnUnreadableServiceConfigurationIsToldWhenADownloadIsAsked) {
+  Make({}, true);
+  const std::string text = downloads->ServiceError();
+  EXPECT_EQ(text.rfind("Die Dienstkonfiguration (Quovix.dat) kann nicht gelesen werden: ", 0), 0u) << text;
+  dialogs.periods = {true};
+  dialogs.periodDays = 1;
+  handler->SelectDate(TTVGuideDateControl::Today);
+  EXPECT_EQ(dialogs.periodModes, std::vector<int>{0});
+  EXPECT_EQ(dialogs.texts, std::vector<std::string>{text});
+  for (int i = 0; i < 4000 && !(handler->Pool().HasDay(kServerDay) && !handler->Pool().IsLoading(kServerDay)); ++i)
+    dispatcher.WaitAndDrain(50);
+  EXPECT_FALSE(handler->Pool().IsLoading(kServerDay));
+  // The synchronous update says so as well.
+  IniFileMediaManager().TVGuide().SetDownloadManagerActive(false);
+  EXPECT_EQ(handler->DownloadDays(1, false, kServerDay), 2);
+  ASSERT_EQ(dialogs.texts.size(), 2u);
+  EXPECT_EQ(dialogs.texts[1].rfind("Die Dienstkonfiguration (Quovix.dat) kann nicht gelesen werden: ", 0), 0u);
+  EXPECT_TRUE(server.Gets().empty());
 }
 
 TEST_F(HandlerServerTest, ChannelListErrorChangesNothing) {

@@ -36,7 +36,7 @@ class PoolTest : public ::testing::Test {
   }
 
   std::string Url(const std::string& id, TDateTime day) {
-    return "http://server/programme/" + ChannelDayServerName(day, id, ".dat");
+    return ChannelDayURL("http://server/programme/", day, id, ".dat");
   }
 
   TPoolTempFolder folder;
@@ -217,6 +217,23 @@ TEST_F(PoolTest, DamagedDownloadIsFetchedAgainNextTime) {
   EXPECT_EQ(pool->GuideOf(kDay)->ChannelState("ZDF"), kChannelLoaded);
   EXPECT_EQ(downloads.FetchCount(Url("ZDF", kDay)), 2);
   EXPECT_EQ(downloads.FetchCount(Url("ARD", kDay)), 0);
+}
+
+// The pool asks for the same address as the manager and the update: an
+// identifier with a blank, "#" and "%" names its own file, not a fragment.
+TEST_F(PoolTest, DownloadAddressIsPercentEncodedAndEveryOwnClaimIsReleased) {
+  const std::string odd = "A B#%";
+  AddCategory(channels, 1, {"ARD", odd});
+  WriteLocalChannel(folder.Path(), "ARD", kDay);  // the day folder already holds data
+  const std::string url = "http://server/programme/10.12.2026.A%20B%23%25.dat";
+  downloads.server[url] = ChannelBytes(odd, kDay);
+  MakePool();
+  pool->RequestDate(1, kDay);
+  RunUntilComplete(kDay);
+  EXPECT_EQ(downloads.FetchCount(url), 1);
+  EXPECT_EQ(pool->GuideOf(kDay)->ChannelState(odd), kChannelLoaded);
+  EXPECT_EQ(downloads.taken, 1);
+  EXPECT_EQ(downloads.released, 1);
 }
 
 TEST_F(PoolTest, DamagedLocalFileIsKeptUntilAVerifiedDownloadReplacesIt) {

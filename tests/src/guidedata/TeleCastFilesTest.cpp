@@ -333,3 +333,40 @@ TEST(TeleCastFiles, PassPhraseComesFromTheSettingsOnce) {
 }
 
 }  // namespace
+
+TEST(DataText, DropsBidiControlsAndCutsAtACharacterBoundary) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"Tatort", "Tatort"},
+      {"Caf\xC3\xA9 \xE2\x80\x93 Nachrichten \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x80\x93 Nachrichten \xE2\x82\xAC"},
+      {"\xE2\x80\xAEtropS", "tropS"},                                       // U+202E
+      {"a\xE2\x80\xAA" "b\xE2\x80\xAB" "c\xE2\x80\xAC" "d\xE2\x80\xAD", "abcd"},  // U+202A..D
+      {"\xE2\x81\xA6x\xE2\x81\xA7y\xE2\x81\xA8z\xE2\x81\xA9", "xyz"},        // U+2066..9
+      {"\xE2\x80\xA9\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x81\xA5\xE2\x81\xAA"},  // neighbours stay
+      {"cut \xE2\x80", "cut \xE2\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DataText(c.in), c.out) << c.in;
+  // 10 MB of two-byte letters: cut to at most 64 KiB, never inside a letter.
+  std::string big;
+  for (int i = 0; i < 5 * 1024 * 1024; ++i) big += "\xC3\xA4";
+  const std::string cut = DataText("x" + big);
+  EXPECT_LE(cut.size(), kMaxDataTextBytes);
+  EXPECT_GE(cut.size(), kMaxDataTextBytes - 1);
+  EXPECT_EQ(cut.size() % 2, 1u);  // "x" and whole letters
+}
+
+TEST(TypeManagerChannel, OversizedFilesAreCutNotRefused) {
+  std::string text = "<root><prgspalte><sendername>ARD</sendername><sendedatum>10.12.2026</sendedatum>";
+  const std::string title(10 * 1024 * 1024, 'T');
+  text += "<sendung><aid>1</aid><titel>" + title + "</titel></sendung>";
+  for (int i = 0; i < kMaxTelecastsPerChannelDay + 50; ++i)
+    text += "<sendung><aid>" + std::to_string(i + 2) + "</aid><titel>\xE2\x80\xAEkurz</titel></sendung>";
+  text += "</prgspalte></root>";
+  TTypeManagerChannel reader(std::string(), kPassPhrase);
+  auto channel = reader.LoadStream(text);
+  ASSERT_TRUE(channel);
+  ASSERT_EQ(channel->Telecasts().Count(), kMaxTelecastsPerChannelDay);
+  EXPECT_EQ(channel->Telecasts().Items(0)->Titel().size(), kMaxDataTextBytes);
+  EXPECT_EQ(channel->Telecasts().Items(1)->Titel(), "kurz");
+}

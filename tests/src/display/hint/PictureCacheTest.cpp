@@ -219,8 +219,10 @@ TEST_F(TPictureListTest, ListDestroyedWhileLoadingCancelsTheTransfer) {
 
 namespace {
 
-void WriteFileWithAge(const fs::path& p, size_t bytes, int ageSeconds) {
-  std::ofstream(p) << std::string(bytes, 'x');
+// A JPEG head followed by filler, unless `body` is given.
+void WriteFileWithAge(const fs::path& p, size_t bytes, int ageSeconds, std::string body = {}) {
+  if (body.empty()) body = "\xFF\xD8\xFF\xE0" + std::string(bytes > 4 ? bytes - 4 : 0, 'x');
+  std::ofstream(p, std::ios::binary) << body;
   const time_t t = time(nullptr) - ageSeconds;
   utimbuf times{t, t};
   ::utime(p.c_str(), &times);
@@ -231,6 +233,8 @@ struct TCleanerTest : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(MakeTestFolder("quovix-piccache-", dir));
     ASSERT_TRUE(MakeTestFolder("quovix-outside-", outside));
+    std::string why;
+    ASSERT_TRUE(PreparePictureCacheFolder(dir.string(), why)) << why;
     for (int i = 0; i < 5; ++i) WriteFileWithAge(dir / ("p" + std::to_string(i) + ".jpg"), 1024, 100 - i * 10);
   }
   void TearDown() override {
@@ -239,7 +243,8 @@ struct TCleanerTest : ::testing::Test {
   }
   std::vector<std::string> Left() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename() != kPictureCacheMark) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -279,6 +284,91 @@ TEST_F(TCleanerTest, StoppedBeforeSortingDeletesNothingAndTheThreadIsJoined) {
     EXPECT_EQ(cleaner.Deleted(), 1);
   }
   EXPECT_EQ(Left().size(), 4u);
+}
+
+// A folder of the user's own files named as the cache: nothing of it goes.
+TEST_F(TCleanerTest, AFolderTheCacheDidNotMakeIsLeftAloneAndOnlyPicturesItWroteAreDeleted) {
+  fs::path user;
+  ASSERT_TRUE(MakeTestFolder("quovix-userfiles-", user));
+  for (int i = 0; i < 150; ++i) {
+    const std::string ext = i % 3 == 0 ? ".jpg" : i % 3 == 1 ? ".txt" : ".doc";
+    WriteFileWithAge(user / ("Datei" + std::to_string(i) + ext), 2048, 1000 + i);
+  }
+  std::string why;
+  EXPECT_FALSE(PreparePictureCacheFolder(user.string(), why));
+  EXPECT_FALSE(why.empty());
+  std::atomic<bool> stop{false};
+  EXPECT_EQ(CleanPictureCache(user.string(), 0, 0, stop), 0);
+  {
+    TThreadCleanCache cleaner(user.string() + "/", 5, 1000);
+    cleaner.WaitFor();
+    EXPECT_EQ(cleaner.Deleted(), 0);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(user), fs::directory_iterator()), 150);
+  EXPECT_FALSE(fs::exists(user / kPictureCacheMark));
+  fs::remove_all(user);
+
+  // In the marked folder too, only what the cache can have written goes.
+  const struct {
+    const char* name;
+    std::string body;
+    bool deleted;
+  } cases[] = {
+      {"brief.txt", "Lieber Hans", false},
+      {"foto.jpg", "kein Bild", false},
+      {"bild.JPG", "\xFF\xD8\xFF\xE1 exif", true},
+      {"b.jpeg", "\xFF\xD8\xFF\xDB", true},
+      {"g.gif", "GIF89a....", true},
+      {"g2.gif", "GIF90a....", false},
+      {"m.bmp", "BM......", true},
+      {"m.png", "\x89PNG\r\n", false},
+      {"ohne", "\xFF\xD8\xFF\xE0", false},
+      {".versteckt.jpg", "\xFF\xD8\xFF\xE0", false},
+  };
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != kPictureCacheMark) fs::remove(e.path());
+  for (const auto& c : cases) WriteFileWithAge(dir / c.name, 0, 100, c.body);
+  EXPECT_EQ(CleanPictureCache(dir.string(), 0, 0, stop), 4);
+  EXPECT_TRUE(fs::exists(dir / kPictureCacheMark));
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.deleted) << c.name;
+}
+
+TEST(PictureCacheFolder, MadeAndMarkedOnlyWhenMissingEmptyOrAlreadyMarked) {
+  fs::path root;
+  ASSERT_TRUE(MakeTestFolder("quovix-prepare-", root));
+  std::string why;
+  EXPECT_TRUE(PreparePictureCacheFolder((root / "a" / "b").string(), why)) << why;  // made with its parents
+  EXPECT_TRUE(IsPictureCacheFolder((root / "a" / "b").string()));
+  EXPECT_TRUE(PreparePictureCacheFolder((root / "a" / "b").string() + "/", why));  // marked already
+  fs::create_directory(root / "leer");
+  EXPECT_TRUE(PreparePictureCacheFolder((root / "leer").string(), why));
+  EXPECT_TRUE(IsPictureCacheFolder((root / "leer").string()));
+  EXPECT_FALSE(PreparePictureCacheFolder((root / "a").string(), why));  // holds a folder of its own
+  std::ofstream(root / "datei") << "x";
+  EXPECT_FALSE(PreparePictureCacheFolder((root / "datei").string(), why));
+  // A mark that is a link does not count.
+  fs::create_directory(root / "gelinkt");
+  std::ofstream(root / "fremd") << "x";
+  fs::create_symlink(root / "fremd", root / "gelinkt" / kPictureCacheMark);
+  EXPECT_FALSE(IsPictureCacheFolder((root / "gelinkt").string()));
+  EXPECT_FALSE(PreparePictureCacheFolder((root / "gelinkt").string(), why));
+  fs::remove_all(root);
+}
+
+TEST_F(TCleanerTest, ReadingAndTouchingDoNotFollowLinks) {
+  WriteFileWithAge(outside / "ziel.jpg", 8, 1000);
+  const auto before = fs::last_write_time(outside / "ziel.jpg");
+  fs::create_symlink(outside / "ziel.jpg", dir / "link.jpg");
+  IPictureCacheFiles& files = DiskPictureCacheFiles();
+  std::string data;
+  EXPECT_FALSE(files.Read((dir / "link.jpg").string(), data));
+  files.Touch((dir / "link.jpg").string());
+  EXPECT_EQ(fs::last_write_time(outside / "ziel.jpg"), before);
+  // The real file is read and touched.
+  EXPECT_TRUE(files.Read((outside / "ziel.jpg").string(), data));
+  EXPECT_EQ(data.size(), 8u);
+  files.Touch((outside / "ziel.jpg").string());
+  EXPECT_GT(fs::last_write_time(outside / "ziel.jpg"), before);
 }
 
 TEST(ThreadDownload, RefusesOtherSchemesAndMayBeDestroyedInItsCompletion) {

@@ -232,6 +232,12 @@ TEST_F(ChannelTreeFixture, HintsNeededHeightAndGreyChannels) {
   const QModelIndex zdf = m.IndexOfChannel(1, "ZDF");
   EXPECT_EQ(m.data(zdf, Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
   EXPECT_TRUE(m.data(m.IndexOfChannel(1, "ARD"), Qt::ForegroundRole).isNull());
+  // A channel without data says why when its download failed.
+  const QString failed = QStringLiteral("der Download ist fehlgeschlagen");
+  EXPECT_FALSE(m.data(zdf, Qt::ToolTipRole).toString().contains(failed));
+  tree->SetChannelDownloadFailed([](const std::string& id) { return id == "ZDF"; });
+  EXPECT_TRUE(m.data(zdf, Qt::ToolTipRole).toString().contains(failed));
+  EXPECT_TRUE(m.data(m.IndexOfChannel(1, "ARD"), Qt::ToolTipRole).isNull());
   // Names from data are shown as they are; tooltips are escaped plain text.
   EXPECT_EQ(m.data(m.IndexOfChannel(1, "ARD"), Qt::DisplayRole).toString(), QStringLiteral("ARD & Co"));
   // Favourites (empty), and two expanded categories with 3 and 2 channels.

@@ -41,6 +41,11 @@ void TTVGuideHandlerManagerDownloads::Stop() {
   FManager.reset();
 }
 
+void TTVGuideHandlerManagerDownloads::ProxyChanged() {
+  FPool.SetProxy(ProxyFromSettings());
+  if (FManager) FManager->RefreshProxy();
+}
+
 void TTVGuideHandlerManagerDownloads::QueueAll(int days, bool missingOnly, TDateTime first) {
   FPool.SetProxy(ProxyFromSettings());
   if (FManager) FManager->QueueAll(days, missingOnly, first);

@@ -19,6 +19,10 @@ class TTVGuidePoolManagerDownloads : public ITVGuidePoolDownloads {
   void SetManager(TTVGuideDownloadManager* manager) { FManager = manager; }
   // User-interface thread: the proxy settings the next transfers use.
   void SetProxy(const TProxySettings& proxy);
+  TProxySettings Proxy() {
+    std::lock_guard g(FLock);
+    return FProxy;
+  }
 
   int Claim(const std::string& channelID, bool take, TDateTime date) override;
   void WaitWhileInProgress(const std::string& channelID, TDateTime date, const std::atomic<bool>& stop) override;

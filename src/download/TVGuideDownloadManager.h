@@ -147,6 +147,13 @@ class TTVGuideDownloadManager : public IChannelDayClaims {
   const std::vector<std::string>& LogLines() const { return FLogLines; }
   std::string Caption() const;
 
+  // Reads the proxy settings again; the next transfer uses them.
+  void RefreshProxy();
+  TProxySettings Proxy() {
+    std::lock_guard g(FProxyLock);
+    return FProxy;
+  }
+
  private:
   struct TItem {
     std::string channel;
@@ -176,7 +183,6 @@ class TTVGuideDownloadManager : public IChannelDayClaims {
   void FinishLine(const std::string& channel, const std::string& url, const std::string& suffix);
   void CheckFinished();
   void ClearLog();
-  void RefreshProxy();
   std::string StartText(const std::string& channel, const std::string& url) const;
 
   IMainThreadDispatcher& FDispatcher;

@@ -381,12 +381,13 @@ void TTVGuideHandler::RunDeferredComplete() {
   if (guide != nullptr && !guide->Loading()) OnGuideComplete(*guide, date);
 }
 
-void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
+void TTVGuideHandler::OnGuideComplete(TTVGuide& completed, TDateTime date) {
   if (!SameDay(date, FCurrentDate)) return;
-  if (FStartupShowing && FDisplayed != &guide) DisplayGuide(guide, date);
+  TTVGuide* guide = &completed;
+  if (FStartupShowing && FDisplayed != guide) DisplayGuide(*guide, date);
   auto& ini = IniFileMediaManager();
-  if (!ini.TVGuide().DownloadManagerActive() && guide.HasAnyChannel() && !FLastUpdateFailed &&
-      !guide.MissingChannels().empty()) {
+  if (!ini.TVGuide().DownloadManagerActive() && guide->HasAnyChannel() && !FLastUpdateFailed &&
+      !guide->MissingChannels().empty()) {
     if (FDialogDepth > 0) {
       // Another dialog is open: ask once it has closed.
       FDeferredComplete = date;
@@ -394,7 +395,7 @@ void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
     }
     FDeferredComplete = 0;
     // In the user's channel order, not in the order the pool's workers finished.
-    const std::vector<std::string>& missing = guide.MissingChannels();
+    const std::vector<std::string> missing = guide->MissingChannels();
     auto listed = [](const std::vector<std::string>& ids, const std::string& id) {
       return std::any_of(ids.begin(), ids.end(), [&](const std::string& x) { return SameText(x, id); });
     };
@@ -403,13 +404,28 @@ void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
       if (listed(missing, id)) list.push_back(id);
     for (const std::string& id : missing)
       if (!listed(list, id)) list.push_back(id);
-    bool accepted = false;
+    // Gaps the user chose to keep (no channel checked) are not asked about again.
+    const bool settled = SameDay(FSettledDay, date) && FSettledMissing == list;
+    bool accepted = false, noneChosen = false;
     bool missingOnly = false;
     TDateTime first = date, last = date;
-    if (ini.MessageDialogs().ShowConfirmDownloadDataForEmptyTvGuideChannels())
-      accepted = Guarded([&] { return FEnv.dialogs->AskPeriod(2, missingOnly, first, last, list, *FChannelData); }) &&
-                 !list.empty();
-    if (!accepted) {
+    std::vector<std::string> chosen = list;
+    if (!settled && ini.MessageDialogs().ShowConfirmDownloadDataForEmptyTvGuideChannels()) {
+      accepted = Guarded([&] { return FEnv.dialogs->AskPeriod(2, missingOnly, first, last, chosen, *FChannelData); });
+      noneChosen = accepted && chosen.empty();
+      accepted = accepted && !chosen.empty();
+    }
+    // A dialog runs the event loop: the day may have been dropped or reloaded meanwhile.
+    auto lookUpAgain = [&] {
+      guide = FPool->GuideOf(date);
+      return guide != nullptr && !guide->Loading() && SameDay(date, FCurrentDate);
+    };
+    if (!accepted && !lookUpAgain()) return;
+    if (settled || noneChosen) {
+      FSettledDay = date;
+      FSettledMissing = list;
+      FEnv.view->MarkChannelsWithoutData(list);
+    } else if (!accepted) {
       if (ini.MessageDialogs().ShowConfirmDeleteEmptyTvGuideChannels()) {
         std::string text = "Für folgende Sender liegen keine Programmdaten vor:\r\n\r\n";
         for (size_t i = 0; i < list.size() && i < 10; ++i)
@@ -426,11 +442,12 @@ void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
           Refresh(true);
           return;
         }
+        if (!lookUpAgain()) return;
       }
       FEnv.view->MarkChannelsWithoutData(list);
     } else {
       const int days = std::clamp(static_cast<int>(std::floor(last) - std::floor(first)) + 1, 1, 255);
-      if (DownloadChannels(days, list, false, DateOf(first)) == 2)
+      if (DownloadChannels(days, chosen, false, DateOf(first)) == 2)
         Guarded([&] {
           FEnv.dialogs->Message(TTVGuideMessageKind::Error, "Es konnten keine Daten aus dem Internet geladen werden!");
         });
@@ -438,11 +455,11 @@ void TTVGuideHandler::OnGuideComplete(TTVGuide& guide, TDateTime date) {
       return;
     }
   }
-  if (FDisplayed != &guide)
-    DisplayGuide(guide, date);
+  if (FDisplayed != guide)
+    DisplayGuide(*guide, date);
   else
-    FEnv.view->TakeOverChannels(guide);
-  if (SameDay(FCurrentDate, TVDay(FEnv.now()))) ShowRunningFavourites(guide, false);
+    FEnv.view->TakeOverChannels(*guide);
+  if (SameDay(FCurrentDate, TVDay(FEnv.now()))) ShowRunningFavourites(*guide, false);
 }
 
 void TTVGuideHandler::ShowRunningFavourites(TTVGuide& guide, bool showNone) {
@@ -701,7 +718,7 @@ int TTVGuideHandler::DeleteOldData(TDateTime now, int days) {
   std::vector<std::string> doomed;
   while (dirent* e = ::readdir(dir)) {
     TDateTime day = 0;
-    if (!DayFolderDate(e->d_name, day) || day >= limit) continue;
+    if (!DayFolderDate(e->d_name, day) || day > limit) continue;
     struct stat st {};
     const std::string path = folder + "/" + e->d_name;
     // lstat: a link is never followed, nor removed as if it were a day.
@@ -729,7 +746,10 @@ std::string TTVGuideHandler::StatusText(TDateTime date) const {
   // A failed download is said, never passed over as "vollständig".
   std::string told;
   if (failed > 0) told = Format(", %d Sender ohne Daten (Download fehlgeschlagen)", {failed});
-  if (!FPool->IsLoading(date)) return failed > 0 ? "TV-Programm geladen" + told : "TV-Programm vollständig geladen";
+  if (!FPool->IsLoading(date)) {
+    if (failed > 0) return "TV-Programm geladen" + told;
+    return guide != nullptr && !guide->HasAnyChannel() ? "Keine Programmdaten vorhanden" : "TV-Programm vollständig geladen";
+  }
   return Format("TV-Programm wird geladen (%s)", {std::to_string(FPool->PercentLoaded(date)) + "%"}) + told;
 }
 

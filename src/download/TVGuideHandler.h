@@ -129,7 +129,7 @@ class TTVGuideHandler : private ITVGuidePoolEvents, private ITVGuideEvents {
   void LoadChannelData();
   bool SaveChannelData();
   void ReloadChannelData();
-  // Deletes the day folders older than `days` days before today (a count
+  // Deletes the day folders of `days` days before today and older (a count
   // below 1 counts as 1); never today or later, nothing else, no links.
   int DeleteOldData(TDateTime now, int days);
   void ShowRunningFavourites(TTVGuide& guide, bool showNone);
@@ -193,6 +193,9 @@ class TTVGuideHandler : private ITVGuidePoolEvents, private ITVGuideEvents {
   bool FStartupShowing = false;
   int FDialogDepth = 0;
   TDateTime FDeferredComplete = 0;
+  // The day and channels whose missing data the user has answered for.
+  TDateTime FSettledDay = 0;
+  std::vector<std::string> FSettledMissing;
   std::shared_ptr<TTVGuideHandler*> FAlive;
 };
 

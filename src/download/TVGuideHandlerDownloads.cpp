@@ -55,6 +55,11 @@ bool TTVGuideHandlerManagerDownloads::TellServiceError() {
   return true;
 }
 
+void TTVGuideHandlerManagerDownloads::ProxyChanged() {
+  FPool.SetProxy(ProxyFromSettings());
+  if (FManager) FManager->RefreshProxy();
+}
+
 void TTVGuideHandlerManagerDownloads::QueueAll(int days, bool missingOnly, TDateTime first) {
   if (TellServiceError()) return;
   FPool.SetProxy(ProxyFromSettings());

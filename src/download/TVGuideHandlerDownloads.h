@@ -27,7 +27,10 @@ class TTVGuideHandlerManagerDownloads : public ITVGuideHandlerDownloads {
   const std::string& ServiceError() const { return FServiceError; }
   // Joins the manager's workers (the pool's must have ended before).
   void Stop();
+  // The proxy settings changed: the next transfer of the pool and the manager uses the new ones.
+  void ProxyChanged();
   ITVGuidePoolDownloads& PoolSide() { return FPool; }
+  TProxySettings PoolProxy() { return FPool.Proxy(); }
   TTVGuideDownloadManager* Manager() const { return FManager.get(); }
   std::string BaseAddress() const { return FSettings.BaseAddress; }
 

@@ -19,6 +19,10 @@ class TTVGuidePoolManagerDownloads : public ITVGuidePoolDownloads {
   void SetManager(TTVGuideDownloadManager* manager) { FManager = manager; }
   // User-interface thread: the proxy settings the next transfers use.
   void SetProxy(const TProxySettings& proxy);
+  TProxySettings Proxy() {
+    std::lock_guard g(FLock);
+    return FProxy;
+  }
 
   TFetchClaim ClaimForFetch(const std::string& channelID, TDateTime date, bool queuedOnly) override;
   void ReleaseFetch(const std::string& channelID, TDateTime date, bool ok) override;

@@ -100,6 +100,28 @@ TTVGuidePrinterBase::~TTVGuidePrinterBase() {
   if (gCurrentPrinter == this) gCurrentPrinter = nullptr;
 }
 
+namespace {
+
+// The table is styled line by line: a break inside a text must not start a new line.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+// The page is written in Windows-1252; a browser must not guess.
+constexpr std::string_view kCharsetMeta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">";
+
+std::string DeclareCharset(std::string page) {
+  if (AsciiLowerCase(page).find("charset") != std::string::npos) return page;
+  const size_t head = page.find("<head>");
+  page.insert(head == std::string::npos ? 0 : head + 6, kCharsetMeta);
+  return page;
+}
+
+}  // namespace
+
 std::string DefaultStylesheet() {
   std::string out = "<style type=\"text/css\">";
   for (const auto& rule : kStyleRules) {
@@ -173,10 +195,10 @@ void TTVGuidePrinterStandardHTML::AppendTeleCastingRow(std::string& out, const T
         out += FormatTime(telecast.Zeit());
         break;
       case 1:
-        TCharsANSItoHTML::AppendEscaped(out, telecast.Titel());
+        TCharsANSItoHTML::AppendEscaped(out, OneLine(telecast.Titel()));
         break;
       case 2:
-        TCharsANSItoHTML::AppendEscaped(out, TrimView(telecast.Ut()));
+        TCharsANSItoHTML::AppendEscaped(out, OneLine(TrimView(telecast.Ut())));
         break;
       default:
         out += part.Text;
@@ -356,7 +378,7 @@ std::string TTVGuidePrinterStandardHTML::BuildHeader(TDateTime date) const {
 
 TTVGuidePrinterStandardHTML::TPageFrame TTVGuidePrinterStandardHTML::PageFrame(TDateTime date) const {
   // The title goes in before anything from data or the stylesheet is in the page.
-  const std::string page = SetTitle(TrimView(FPageTemplate), date);
+  const std::string page = DeclareCharset(SetTitle(TrimView(FPageTemplate), date));
   const std::string_view css = TrimView(FStylesheet);
   // Each placeholder is filled at its first place in the template, in one pass.
   const size_t cssAt = page.find(kCss), bodyAt = page.find(kBody);

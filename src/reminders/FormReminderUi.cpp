@@ -84,6 +84,9 @@ class TReminderQtUi : public IReminderUi {
   void RemoveRow(int32_t id) override {
     if (list_) list_->RemoveRow(id);
   }
+  void ListChanged() override {
+    if (list_) list_->Refresh();
+  }
 
  private:
   TReminderManager* manager_ = nullptr;

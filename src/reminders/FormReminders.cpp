@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -118,6 +119,28 @@ void TfrmReminders::Reload() {
     view_->resizeColumnToContents(c);
     view_->setColumnWidth(c, view_->columnWidth(c) + 16);
   }
+}
+
+void TfrmReminders::Refresh() {
+  const std::vector<int32_t> marked = MarkedIds();
+  const int column = view_->header()->sortIndicatorSection();
+  const Qt::SortOrder order = view_->header()->sortIndicatorOrder();
+  Reload();
+  view_->sortByColumn(column, order);
+  for (int32_t id : marked) {
+    const int r = SourceRowOf(id);
+    if (r < 0) continue;
+    const QModelIndex at = proxy_->mapFromSource(model_->index(r, 0));
+    view_->selectionModel()->select(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+}
+
+void TfrmReminders::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  TfrmOrvanoCustomBase::keyPressEvent(event);
 }
 
 int TfrmReminders::RowCount() const { return model_->rowCount(); }

@@ -16,6 +16,8 @@ class TfrmReminders : public TfrmOrvanoCustomBase {
   explicit TfrmReminders(TReminderManager& manager);
   // Fills the rows from a copy of the list.
   void Reload();
+  // Reloads keeping the marks and the sort order.
+  void Refresh();
   void RemoveRow(int32_t id);
   int RowCount() const;
   QTreeView* View() const { return view_; }
@@ -25,6 +27,9 @@ class TfrmReminders : public TfrmOrvanoCustomBase {
   void InvertMarks();
   void DeleteMarked();
   void ChangeKindOfCurrent(uint8_t kind);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int SourceRowOf(int32_t id) const;

@@ -44,7 +44,6 @@ TReminderManager::TReminderManager(const std::string& fileName, TReminderManager
 }
 
 TReminderManager::~TReminderManager() {
-  alive_.reset();
   {
     std::lock_guard<std::mutex> g(wakeLock_);
     stopping_ = true;
@@ -52,6 +51,14 @@ TReminderManager::~TReminderManager() {
   thread_.request_stop();
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
+  // Only now: the due thread copies the token until it ends.
+  alive_.reset();
+  // Handed over but never shown: back into the list, so the next start reports them missed.
+  {
+    std::lock_guard<std::mutex> g(pendingLock_);
+    for (const auto& note : pendingDue_) list_.Add(note->Clone());
+    pendingDue_.clear();
+  }
   SaveNow();
 }
 
@@ -134,9 +141,12 @@ void TReminderManager::Changed() {
   if (savePending_ || !deps_.dispatcher) return;
   savePending_ = true;
   std::weak_ptr<int> alive = alive_;
-  // One write per turn of the event loop, however many changes came.
+  // One write (and one refresh of an open window) per turn of the event loop,
+  // however many changes came.
   deps_.dispatcher->Post([this, alive] {
-    if (alive.lock()) SaveNow();
+    if (!alive.lock()) return;
+    SaveNow();
+    if (deps_.ui && deps_.ui->RemindersWindowOpen()) deps_.ui->ListChanged();
   });
 }
 
@@ -167,9 +177,17 @@ void TReminderManager::Run(std::stop_token stop) {
     if (due) {
       // The closure owns the reminder; a post after the manager is gone does nothing.
       std::shared_ptr<TOrvanoReminderNote> note(std::move(due));
+      {
+        std::lock_guard<std::mutex> g(pendingLock_);
+        pendingDue_.push_back(note);
+      }
       std::weak_ptr<int> alive = alive_;
       deps_.dispatcher->Post([this, alive, note] {
         if (!alive.lock()) return;
+        {
+          std::lock_guard<std::mutex> g(pendingLock_);
+          std::erase(pendingDue_, note);
+        }
         HandleDue(*note);
         Changed();
       });

@@ -63,6 +63,8 @@ class IReminderUi {
   virtual void ShowRemindersWindow() = 0;
   virtual bool RemindersWindowOpen() const = 0;
   virtual void RemoveRow(int32_t id) = 0;
+  // The list changed (here or elsewhere): an open reminders window shows it again.
+  virtual void ListChanged() {}
 };
 
 // Kind 4: the calendar entry.
@@ -173,6 +175,10 @@ class TReminderManager : public IReminderManager {
   std::condition_variable wake_;
   bool stopping_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Due reminders posted to the user-interface thread and not yet handled there.
+  // Lock order: wakeLock_, then pendingLock_, then the list's lock.
+  std::mutex pendingLock_;
+  std::vector<std::shared_ptr<TOrvanoReminderNote>> pendingDue_;
   std::jthread thread_;
 };
 

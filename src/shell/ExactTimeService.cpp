@@ -34,7 +34,8 @@ void TExactTimeService::SetOnCheckFinished(std::function<void()> handler) {
   };
 }
 
-void TExactTimeService::SetSystemClock(TDateTime) { exact_.ApplyExactTime(); }
+// Never waits on the clock's service: the user-interface thread runs this.
+void TExactTimeService::SetSystemClock(TDateTime) { exact_.ApplyExactTimeLater(); }
 
 void TExactTimeService::Configure(const std::string& host1, const std::string& host2, const TProxySettings& proxy) {
   exact_.SetHosts(host1, host2);

@@ -78,6 +78,9 @@ constexpr std::array<std::string_view, 12> kRoles{"Kommissarin", "Kommissar", "�
 constexpr std::array<std::string_view, 12> kFilmWords{"Geheimnis", "Sommer",   "Schatten", "Rückkehr",
                                                       "Erbe",      "Spur",     "Brücke",   "Nacht",
                                                       "Insel",     "Zeugin",   "Grenze",   "Stille"};
+// The article of each word above, in the same order.
+constexpr std::array<std::string_view, 12> kFilmArticles{"Das", "Der", "Der", "Die", "Das", "Die",
+                                                         "Die", "Die", "Die", "Die", "Die", "Die"};
 constexpr std::array<std::string_view, 10> kPlaces{"Falkenau", "Lübeckhagen", "Grünwald", "Münsterberg", "Seeheim",
                                                    "Rotensee", "Hohenfels",   "Kälberdorf", "Weißbach",   "Ölmühle"};
 constexpr std::array<std::string_view, 6> kFilmGenres{"Krimi", "Komödie", "Drama", "Thriller", "Liebesfilm", "Western"};
@@ -141,7 +144,22 @@ void AddActors(TTeleCasting& t, TRandom& r, int count) {
     t.Actors().Add(std::make_unique<TTeleCastingActor>(std::string(r.Pick(kRoles)), PersonName(r)));
 }
 
-void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount) {
+std::string_view ArticleOf(std::string_view word) {
+  for (size_t i = 0; i < kFilmWords.size(); ++i)
+    if (kFilmWords[i] == word) return kFilmArticles[i];
+  return "Das";
+}
+
+// A show's name fits the hour it starts (minutes from 00:00 of the day; the TV day runs past midnight).
+std::string ShowTitleAt(int minute) {
+  const int hour = minute / 60 % 24;
+  if (hour >= 5 && hour < 12) return "Rätselspaß am Morgen";
+  if (hour >= 12 && hour < 18) return "Rätselspaß am Nachmittag";
+  if (hour >= 18) return "Rätselspaß am Abend";
+  return "Rätselspaß in der Nacht";
+}
+
+void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount, int minute) {
   switch (kind) {
     case TKind::News:
       t.SetTitel(r.Chance(70) ? "Nachrichten" : "Tagesrückblick");
@@ -151,7 +169,10 @@ void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount) {
       t.SetStereo(true);
       break;
     case TKind::Film: {
-      t.SetTitel("Das " + std::string(r.Pick(kFilmWords)) + " von " + std::string(r.Pick(kPlaces)));
+    {
+      const std::string_view word = r.Pick(kFilmWords);
+      t.SetTitel(std::string(ArticleOf(word)) + " " + std::string(word) + " von " + std::string(r.Pick(kPlaces)));
+    }
       t.SetKategorie("Spielfilme");
       t.SetChar(std::string(r.Pick(kFilmGenres)));
       t.SetCharakter(t.Char() + ", " + std::string(r.Pick(kCountries)) );
@@ -225,7 +246,7 @@ void FillKind(TTeleCasting& t, TKind kind, TRandom& r, int pictureCount) {
       t.SetDolby(true);
       break;
     case TKind::Show:
-      t.SetTitel(r.Chance(50) ? "Kochen & Genießen" : "Rätselspaß am Abend");
+      t.SetTitel(r.Chance(50) ? "Kochen & Genießen" : ShowTitleAt(minute));
       t.SetKategorie("Show");
       t.SetChar("Unterhaltung");
       t.SetMod(PersonName(r));
@@ -289,7 +310,7 @@ void GenerateDay(TListing& listing, const TListingChannel& channel, int channelI
       if (duration < 10) kind = TKind::News;
     }
     duration = std::min(duration, kEnd - minute);
-    FillKind(*t, kind, r, pictureCount);
+    FillKind(*t, kind, r, pictureCount, minute);
     if (duration < 10 && minute + duration == kMidnight) {
       t->SetTitel("Wetter");
       t->SetUt("");

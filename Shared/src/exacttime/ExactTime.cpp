@@ -170,6 +170,17 @@ void TExactTime::ApplyExactTime() {
     throw std::runtime_error("TExactTime.ApplyExactTime: " + error);
 }
 
+void TExactTime::ApplyExactTimeLater() {
+  if (!Synced() || options_.clockSetter == nullptr) {
+    Log(std::string("Systemzeit nicht gesetzt: ") + (options_.clockSetter == nullptr ? "kein Dienst" : "keine genaue Zeit"), 2);
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  options_.clockSetter->SetTimeLater(ExactUtcMSecs() * 1000, [this, alive](bool ok, const std::string& error) {
+    if (!ok && alive.lock()) Log("Systemzeit nicht gesetzt: " + error, 2);
+  });
+}
+
 void TExactTime::SetProxySettings(const TProxySettings& settings) {
   std::lock_guard<std::mutex> guard(proxyLock_);
   proxy_ = settings;

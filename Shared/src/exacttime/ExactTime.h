@@ -26,6 +26,14 @@ class IClockSetter {
   // Sets the clock to the UTC instant. `interactive` allows an authentication
   // prompt; automatic sets never ask. False with the reason when not set.
   virtual bool SetTime(int64_t utcMicroseconds, bool interactive, std::string& error) = 0;
+  // The same without a prompt and without waiting: `done` runs on the caller's
+  // thread once the answer is there (never after the setter is gone). The
+  // default waits for SetTime.
+  virtual void SetTimeLater(int64_t utcMicroseconds, std::function<void(bool ok, const std::string& error)> done) {
+    std::string error;
+    const bool ok = SetTime(utcMicroseconds, false, error);
+    done(ok, error);
+  }
 };
 
 struct TExactTimeOptions {
@@ -84,6 +92,8 @@ class TExactTime {
   // Sets the clock from the reference, without asking a server; throws when not
   // synced or when the clock could not be set.
   void ApplyExactTime();
+  // The same without waiting for the clock's service; a failure is logged.
+  void ApplyExactTimeLater();
 
   void SetProxySettings(const TProxySettings& settings);
   TProxySettings ProxySettings() const;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -38,6 +40,79 @@ struct TFd {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// One name lookup run by the C library's own resolver threads. Whoever is
+// last, the waiting caller or the completion notice, frees it, so a caller
+// can stop waiting for a resolver that hangs.
+struct TLookup {
+  std::string host, port;
+  addrinfo hints{};
+  gaicb request{};
+  int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::atomic<int> owners{2};
+  ~TLookup() {
+    if (request.ar_result != nullptr) ::freeaddrinfo(request.ar_result);
+    if (doneFd >= 0) ::close(doneFd);
+  }
+  void Release() {
+    if (owners.fetch_sub(1) == 1) delete this;
+  }
+};
+
+void LookupDone(sigval value) {
+  auto* lookup = static_cast<TLookup*>(value.sival_ptr);
+  const uint64_t one = 1;
+  (void)!::write(lookup->doneFd, &one, sizeof one);
+  lookup->Release();
+}
+
+// getaddrinfo that a cancel signal ends at once. 0 or an EAI_ code; on 0 the
+// caller owns *found.
+int ResolveCancellable(const std::string& host, const std::string& port, const addrinfo& hints,
+                       const TCancelSignal* cancel, addrinfo** found, bool& cancelled) {
+  cancelled = false;
+  if (cancel == nullptr || cancel->Fd() < 0) return ::getaddrinfo(host.c_str(), port.c_str(), &hints, found);
+  auto* lookup = new TLookup;
+  lookup->host = host;
+  lookup->port = port;
+  lookup->hints = hints;
+  lookup->request.ar_name = lookup->host.c_str();
+  lookup->request.ar_service = lookup->port.c_str();
+  lookup->request.ar_request = &lookup->hints;
+  if (lookup->doneFd < 0) {
+    delete lookup;
+    return ::getaddrinfo(host.c_str(), port.c_str(), &hints, found);
+  }
+  sigevent notice{};
+  notice.sigev_notify = SIGEV_THREAD;
+  notice.sigev_notify_function = LookupDone;
+  notice.sigev_value.sival_ptr = lookup;
+  gaicb* list[1] = {&lookup->request};
+  if (const int rc = ::getaddrinfo_a(GAI_NOWAIT, list, 1, &notice); rc != 0) {
+    delete lookup;
+    return rc;
+  }
+  for (;;) {
+    pollfd fds[2] = {{lookup->doneFd, POLLIN, 0}, {cancel->Fd(), POLLIN, 0}};
+    const int n = ::poll(fds, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (fds[0].revents != 0) break;
+    if (n < 0 || fds[1].revents != 0 || cancel->Cancelled()) {
+      cancelled = true;
+      // A request not started yet never sends its notice: its share is ours too.
+      if (::gai_cancel(&lookup->request) == EAI_CANCELED) lookup->Release();
+      lookup->Release();
+      return EAI_SYSTEM;
+    }
+  }
+  const int rc = ::gai_error(&lookup->request);
+  if (rc == 0) {
+    *found = lookup->request.ar_result;
+    lookup->request.ar_result = nullptr;
+  }
+  lookup->Release();
+  return rc;
+}
 }  // namespace
 
 TCancelSignal::TCancelSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -117,8 +192,9 @@ std::optional<TSntpAnswer> SntpQuery(const std::string& host, const TSntpOptions
   hints.ai_protocol = IPPROTO_UDP;
   addrinfo* found = nullptr;
   const std::string port = std::to_string(options.port);
-  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    SetError(error, std::string("Name nicht aufgelöst: ") + ::gai_strerror(rc));
+  bool cancelled = false;
+  if (const int rc = ResolveCancellable(host, port, hints, options.cancel, &found, cancelled); rc != 0) {
+    SetError(error, cancelled ? std::string("abgebrochen") : std::string("Name nicht aufgelöst: ") + ::gai_strerror(rc));
     return std::nullopt;
   }
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);

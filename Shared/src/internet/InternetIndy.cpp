@@ -58,6 +58,42 @@ void SetOpt(CURL* h, CURLoption option, T value) {
   const CURLcode c = curl_easy_setopt(h, option, value);
   if (c != CURLE_OK) throw std::runtime_error(std::string("Transfer option refused: ") + curl_easy_strerror(c));
 }
+// What a user reads about a failed transfer: German, never the library's text
+// (that goes to LastErrorDetail for the log).
+std::string TransferFailureText(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "Der Server wurde nicht gefunden.";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "Der Proxy-Server wurde nicht gefunden.";
+    case CURLE_COULDNT_CONNECT:
+      return "Die Verbindung zum Server konnte nicht hergestellt werden.";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "Zeitüberschreitung bei der Verbindung zum Server.";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+      return "Die sichere Verbindung zum Server ist fehlgeschlagen.";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return "Die Verbindung zum Server wurde unterbrochen.";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "Der Server hat zu oft weitergeleitet.";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return "Die Adresse ist ungültig.";
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return "Die Antwort des Servers ist fehlerhaft.";
+    default:
+      return "Die Übertragung ist fehlgeschlagen.";
+  }
+}
+
 }  // namespace
 
 class TInternetIndy::TSink {
@@ -296,6 +332,7 @@ TInternetResult TInternetIndy::Request(const TProxySettings* proxy, const std::s
   URL = url;
   LastErrorClass.clear();
   LastErrorMessage.clear();
+  LastErrorDetail.clear();
   lastStatus_ = 0;
   lastCanceled_ = false;
   TInternetResult result = iyUnknown;
@@ -379,17 +416,19 @@ TInternetResult TInternetIndy::Request(const TProxySettings* proxy, const std::s
     if (t.sinkFailed)
       failure = sink.error;
     else if (t.stalled)
-      failure = "Read timed out after " + std::to_string(ReadTimeout) + " ms without data";
+      failure = "Zeitüberschreitung: " + std::to_string(ReadTimeout) + " ms lang keine Daten vom Server";
     else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-      failure = "Response larger than " + std::to_string(MaxSize) + " bytes";
+      failure = "Die Antwort ist größer als " + std::to_string(MaxSize) + " Bytes";
     else if (t.canceled)
-      failure = "Transfer cancelled";
+      failure = "Übertragung abgebrochen";
     else if (!t.callbackError.empty())
       failure = t.callbackError;
-    else if (code != CURLE_OK)
-      failure = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-    else if (IsInternetSuccess(result) && contentLength >= 0 && t.received != contentLength)
-      failure = "Body incomplete: " + std::to_string(t.received) + " of " + std::to_string(contentLength) + " bytes";
+    else if (code != CURLE_OK) {
+      failure = TransferFailureText(code);
+      LastErrorDetail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+    } else if (IsInternetSuccess(result) && contentLength >= 0 && t.received != contentLength)
+      failure = "Die Antwort ist unvollständig: " + std::to_string(t.received) + " von " +
+                std::to_string(contentLength) + " Bytes";
 
 
     if (t.sinkFailed && IsInternetSuccess(result)) {
@@ -404,17 +443,19 @@ TInternetResult TInternetIndy::Request(const TProxySettings* proxy, const std::s
     } else if (status >= 300 || !IsInternetSuccess(result)) {
       if (status >= 300 || result == iyUnknown) {
         LastErrorClass = "EInternetHttpError";
-        LastErrorMessage = t.statusLine.empty() ? "HTTP status " + std::to_string(status) : t.statusLine;
+        LastErrorMessage = "Der Server antwortete mit dem Status " + std::to_string(status) + ".";
+        LastErrorDetail = t.statusLine;
       }
     }
   } catch (const std::exception& e) {
     result = IsInternetSuccess(InternetResultFromStatus(lastStatus_)) ? iyUnknown : InternetResultFromStatus(lastStatus_);
     LastErrorClass = "EInternetTransferError";
-    LastErrorMessage = Trim(e.what());
+    LastErrorMessage = "Die Übertragung ist fehlgeschlagen.";
+    LastErrorDetail = Trim(e.what());
   } catch (...) {
     result = iyUnknown;
     LastErrorClass = "EInternetTransferError";
-    LastErrorMessage = "Unknown error";
+    LastErrorMessage = "Die Übertragung ist fehlgeschlagen.";
   }
   return result;
 }
@@ -452,7 +493,7 @@ TInternetResult TInternetIndy::DownloadFile(const TProxySettings* proxy, const s
     return iyFailedTargetFileWrite;
   } catch (...) {
     LastErrorClass = "EInternetFileError";
-    LastErrorMessage = "Unknown error";
+    LastErrorMessage = "Die Datei konnte nicht geschrieben werden.";
     return iyFailedTargetFileWrite;
   }
 }

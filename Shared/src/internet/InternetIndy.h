@@ -32,7 +32,8 @@ class TInternetIndy {
 
   // Class name of the last error ("" after a clean request) and its text.
   std::string LastErrorClass;
-  std::string LastErrorMessage;
+  std::string LastErrorMessage;  // German, for the user
+  std::string LastErrorDetail;   // the library's or server's own words, for the log only
   TProgressHandlerBase* ProgressHandler = nullptr;
   std::string URL;
   std::string AcceptEncoding;

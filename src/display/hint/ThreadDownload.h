@@ -43,6 +43,8 @@ class TThreadDownloadFetcher : public IPictureFetcher {
  public:
   TThreadDownloadFetcher(IMainThreadDispatcher& dispatcher, TProxySettings proxy)
       : FDispatcher(dispatcher), FProxy(std::move(proxy)) {}
+  // For the downloads started from now on.
+  void SetProxy(TProxySettings proxy) { FProxy = std::move(proxy); }
   std::unique_ptr<IPictureTransfer> Start(const std::string& address,
                                           std::function<void(bool ok, std::string data)> done) override;
 

@@ -130,7 +130,7 @@ TEST_F(InternetIndyTest, StatusMapsToResult) {
       EXPECT_EQ(text, "");
     }
     if (c.status >= 300) {
-      EXPECT_NE(http.LastErrorMessage.find(std::to_string(c.status)), std::string::npos);
+      EXPECT_EQ(http.LastErrorMessage, "Der Server antwortete mit dem Status " + std::to_string(c.status) + ".");
     }
   }
 }
@@ -169,7 +169,7 @@ TEST_F(InternetIndyTest, StalledTransferEndsByReadTimeout) {
   EXPECT_FALSE(gate.Released());
   gate.Release();
   EXPECT_EQ(text, "");
-  EXPECT_NE(http.LastErrorMessage.find("Read timed out"), std::string::npos);
+  EXPECT_EQ(http.LastErrorMessage, "Zeitüberschreitung: 200 ms lang keine Daten vom Server");
 }
 
 TEST_F(InternetIndyTest, SlowButSteadyTransferIsNotCut) {
@@ -351,12 +351,15 @@ TEST(InternetIndyBrokenPeer, ClosedPortIsUnknownWithMessage) {
   std::string text;
   const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
   EXPECT_EQ(http.GetText(nullptr, url, text), iyUnknown);
-  EXPECT_NE(http.LastErrorMessage, "");
-  EXPECT_NE(http.LastErrorClass, "");
+  // The user reads German; the library's own words stay for the log.
+  EXPECT_EQ(http.LastErrorMessage, "Die Verbindung zum Server konnte nicht hergestellt werden.");
+  EXPECT_NE(http.LastErrorDetail, "");
+  EXPECT_EQ(http.LastErrorClass, "EInternetTransferError");
   EXPECT_EQ(http.URL, url);
   for (const char* bad : {"", "not a url", "ftp://127.0.0.1/x", "file:///etc/hostname", "http://"}) {
     EXPECT_EQ(http.GetText(nullptr, bad, text), iyUnknown) << bad;
-    EXPECT_NE(http.LastErrorMessage, "") << bad;
+    EXPECT_TRUE(http.LastErrorMessage.rfind("Die ", 0) == 0 || http.LastErrorMessage.rfind("Der ", 0) == 0)
+        << bad << ": " << http.LastErrorMessage;
   }
 }
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(DownloadE2E, AFailedDownloadKeepsTheOldFileAndSaysWhy) {
       {"status=500,times=1", "fehlgeschlagen (Fehlercode: iyInternalServerError / Fehlerklasse: EInternetHttpError / Fehlertext: HTTP/1.1 500 Internal Server Error)"},
       {"cut=100", "fehlgeschlagen (Fehlercode: iyUnknown / Fehlerklasse: EInternetTransferError / Fehlertext: "},
       {"damage", "fehlgeschlagen (Fehlercode: iyOK / Fehlerklasse: EChannelFileError / Fehlertext: "},
-      {"delay=5000", "fehlgeschlagen (Fehlercode: iyUnknown / Fehlerklasse: EInternetTransferError / Fehlertext: Read timed out after 500 ms without data)"},
+      {"delay=5000", "fehlgeschlagen (Fehlercode: iyUnknown / Fehlerklasse: EInternetTransferError / Fehlertext: Zeitüberschreitung: 500 ms lang keine Daten vom Server)"},
   };
   std::vector<std::string> faults;
   ids = server.ChannelsOn(kDayText);

@@ -110,6 +110,7 @@ struct TScriptedDialogs : ITVGuideHandlerDialogs {
   int periodDays = 1;
   bool chooseAll = true;
   bool check = false;
+  bool uncheckAll = false;  // the user unticks every channel of the missing-channel question
   void Message(TTVGuideMessageKind, const std::string& text) override { texts.push_back(text); }
   bool Confirm(TTVGuideMessageKind, const std::string& text) override {
     texts.push_back(text);
@@ -121,11 +122,12 @@ struct TScriptedDialogs : ITVGuideHandlerDialogs {
     checked = check;
     return Next(yesNo);
   }
-  bool AskPeriod(int mode, bool&, TDateTime& first, TDateTime& last, std::vector<std::string>&,
+  bool AskPeriod(int mode, bool&, TDateTime& first, TDateTime& last, std::vector<std::string>& channels,
                  const TTVGuideChannelData&) override {
     if (open) nested = true;
     open = true;
     periodModes.push_back(mode);
+    if (mode == 2 && uncheckAll) channels.clear();
     last = first + periodDays - 1;
     if (whileAsking) whileAsking();
     open = false;
@@ -299,7 +301,8 @@ TEST_F(HandlerTest, DeleteOldDataRemovesOnlyOldDayFolders) {
     int days;
     int oldestKept;  // days back
   };
-  for (const Case& c : std::vector<Case>{{7, 7}, {0, 1}, {-3, 1}, {100, 40}}) {
+  // Today minus the setting's days is the newest day deleted.
+  for (const Case& c : std::vector<Case>{{7, 6}, {1, 0}, {0, 0}, {-3, 0}, {100, 40}}) {
     SCOPED_TRACE(c.days);
     makeDays();
     handler->DeleteOldData(now, c.days);
@@ -427,6 +430,63 @@ TEST_F(HandlerTest, QuestionOfADayCompletingBehindAnOpenDialogWaitsForIt) {
   EXPECT_EQ(dialogs.texts.size(), 1u);  // then the removal question, once
 }
 
+TEST_F(HandlerTest, NoChannelCheckedKeepsTheChannelsAndDoesNotAskAgain) {
+  SaveChannels({"ARD", "LEER"});
+  WriteLocalChannel(dir + "tvdata", "ARD", kToday);
+  Ini("[TVGuide]\r\nDownloadManagerActive=0\r\n");
+  dialogs.periods = {true, true};
+  dialogs.yesNo = {true};
+  dialogs.uncheckAll = true;
+  Make();
+  handler->SelectDate(TTVGuideDateControl::Today);
+  RunUntilComplete(kToday);
+  dispatcher.Drain();
+  EXPECT_EQ(dialogs.periodModes, std::vector<int>{2});
+  EXPECT_TRUE(dialogs.texts.empty());  // no removal question
+  EXPECT_TRUE(downloads.calls.empty());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ARD", "LEER"}));
+  EXPECT_EQ(view.withoutData, std::vector<std::string>{"LEER"});
+  handler->Refresh(true);
+  RunUntilComplete(kToday);
+  dispatcher.Drain();
+  EXPECT_EQ(dialogs.periodModes, std::vector<int>{2});
+  EXPECT_TRUE(dialogs.texts.empty());
+  EXPECT_EQ(view.shown, handler->Pool().GuideOf(kToday));
+}
+
+// The period dialog runs the event loop; the day shown behind it can be
+// dropped meanwhile, and what follows must not use the old one.
+TEST_F(HandlerTest, DayDroppedWhileAskingIsLookedUpAgain) {
+  SaveChannels({"ARD", "LEER"});
+  WriteLocalChannel(dir + "tvdata", "ARD", kToday);
+  Ini("[TVGuide]\r\nDownloadManagerActive=0\r\n");
+  dialogs.periods = {false};
+  dialogs.yesNo = {false};
+  Make();
+  TTVGuide* dropped = nullptr;
+  dialogs.whileAsking = [&] {
+    dialogs.whileAsking = nullptr;
+    dropped = handler->Pool().GuideOf(kToday);
+    handler->Pool().ClearAll();
+  };
+  handler->SelectDate(TTVGuideDateControl::Today);
+  for (int i = 0; i < 2000 && dropped == nullptr; ++i) dispatcher.WaitAndDrain(50);
+  dispatcher.Drain();
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_TRUE(dialogs.texts.empty());  // the dropped day asks nothing more
+  EXPECT_NE(view.shown, dropped);
+  EXPECT_TRUE(view.withoutData.empty());
+}
+
+TEST_F(HandlerTest, StatusOfADayWithoutAnyDataSaysSo) {
+  SaveChannels({"ARD"});
+  Make();
+  handler->SelectDate(TTVGuideDateControl::Today);  // "Nein" to the period question
+  RunUntilComplete(kToday);
+  EXPECT_EQ(handler->StatusText(kToday), "Keine Programmdaten vorhanden");
+  EXPECT_EQ(handler->StatusText(kToday + 5), "");
+}
+
 TEST_F(HandlerTest, MoveChannelReordersAndSaves) {
   SaveChannels({"A", "B", "C"});
   Make();
@@ -534,6 +594,27 @@ class HandlerServerTest : public ::testing::Test {
   std::unique_ptr<TTVGuideHandlerManagerDownloads> downloads;
   std::unique_ptr<TTVGuideHandler> handler;
 };
+
+// A proxy chosen while the program runs is what the next transfer of the pool
+// and of the manager uses, without waiting for the next queued download.
+TEST_F(HandlerServerTest, ProxyChangedWhileRunningReachesPoolAndManager) {
+  Make();
+  EXPECT_FALSE(downloads->PoolProxy().UsesProxy);
+  auto& proxy = IniFileMediaManager().Proxy();
+  proxy.SetUsesProxy(true);
+  proxy.SetServer("127.0.0.2");
+  proxy.SetPort(3128);
+  downloads->ProxyChanged();
+  for (const TProxySettings& p : {downloads->PoolProxy(), downloads->Manager()->Proxy()}) {
+    EXPECT_TRUE(p.UsesProxy);
+    EXPECT_EQ(p.Server, "127.0.0.2");
+    EXPECT_EQ(p.Port, 3128);
+  }
+  proxy.SetUsesProxy(false);
+  downloads->ProxyChanged();
+  EXPECT_FALSE(downloads->PoolProxy().UsesProxy);
+  EXPECT_FALSE(downloads->Manager()->Proxy().UsesProxy);
+}
 
 TEST_F(HandlerServerTest, EmptyDayIsFetchedOnceThroughTheManagerAndShownWhole) {
   Make();

@@ -155,6 +155,34 @@ TEST(PrintTelecast, TitleHoldingAPlaceholderNameIsNotReplacedAgain) {
             "class=small>Untertitel</span></td></tr></table> </td></tr>");
 }
 
+TEST(PrintTelecast, LineBreaksInsideTextsStayInTheirRow) {
+  TPrintTestFolder folder;
+  WriteFile(folder.dir / kTeleCastingTemplateFile, "[INSERT_TELECASTINGTITLE_HERE|INSERT_TELECASTINGSUBTITLE_HERE]");
+  TTVGuidePrinterStandardHTML printer(folder.Environment());
+  TDaysChannels days;
+  auto* t = AddTelecast(*AddChannel(days, "c1"), 0, 9, 5, "Erste\r\nZweite\nDritte\rVierte");
+  t->SetUt("Teil 1\nTeil 2");
+  EXPECT_EQ(printer.TeleCastingToHTML(t, 0), "<tr><td>[Erste  Zweite Dritte Vierte|Teil 1 Teil 2] </td></tr>");
+}
+
+TEST(PrintPage, DeclaresItsCharsetOnce) {
+  TPrintTestFolder folder;
+  const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">";
+  const std::pair<const char*, std::string> cases[] = {
+      {"", "<html><head>" + meta + "<title>"},  // the built-in template
+      {"<html><body>INSERT_BODY_HERE</body></html>", meta + "<html><body>"},
+      {"<html><head><meta charset=\"utf-8\"></head><body>INSERT_BODY_HERE</body></html>",
+       "<html><head><title>"},  // the template's own declaration stays alone
+  };
+  for (const auto& [pageTemplate, start] : cases) {
+    if (*pageTemplate != 0) WriteFile(folder.dir / kPageTemplateFile, pageTemplate);
+    TTVGuidePrinterStandardHTML printer(folder.Environment());
+    const std::string page = printer.BuildPage("<table></table>", TestDay());
+    EXPECT_EQ(page.rfind(start, 0), 0u) << page;
+    EXPECT_EQ(page.find("charset"), page.rfind("charset")) << page;
+  }
+}
+
 TEST(PrintCells, CellTextByRowAndColumn) {
   TPrintTestFolder folder;
   WriteFile(folder.dir / kTeleCastingTemplateFile, "[INSERT_TELECASTINGTITLE_HERE]");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,6 +88,12 @@ class TFakeReminderUi : public IReminderUi {
   void ShowRemindersWindow() override { ++windowShown; }
   bool RemindersWindowOpen() const override { return windowOpen; }
   void RemoveRow(int32_t id) override { removedRows.push_back(id); }
+  void ListChanged() override {
+    ++listChanges;
+    if (onListChanged) onListChanged();
+  }
+  int listChanges = 0;
+  std::function<void()> onListChanged;
 
   std::vector<std::string> notifications, messages, questions, dialogTitles;
   std::deque<TReminderAnswer> answers;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -124,6 +125,42 @@ TEST(ReminderForms, RemindersWindowListsAndDeletesMarked) {
   EXPECT_EQ(ui.questions.back(), "Soll die markierte Erinnerung wirklich gelöscht werden?");
   EXPECT_EQ(manager.List().Count(), 1);
   EXPECT_EQ(manager.List().Items(0)->Caption, "A-Film");
+}
+
+TEST(ReminderForms, OpenRemindersWindowFollowsChangesMadeElsewhereAndEscapeClosesIt) {
+  QtApp();
+  TQueuedDispatcher dispatcher;
+  TFakeReminderClock clock(kNow);
+  TFakeReminderUi ui;
+  TReminderManagerDeps d;
+  d.dispatcher = &dispatcher;
+  d.clock = &clock;
+  d.ui = &ui;
+  TReminderManager manager("/nonexistent-folder/Remindlist.xml", d);
+  manager.Add(MakeNote("A-Film", kNow + 1.0, 1, "a"), true);
+  manager.Add(MakeNote("B-Film", kNow + 2.0, 1, "b"), true);
+  dispatcher.Drain();
+  TfrmReminders window(manager);
+  ui.windowOpen = true;
+  ui.onListChanged = [&] { window.Refresh(); };
+  window.show();
+  window.View()->sortByColumn(2, Qt::DescendingOrder);
+  auto* model = window.View()->model();
+  window.View()->selectionModel()->select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const std::vector<int32_t> marked = window.MarkedIds();
+  ASSERT_EQ(marked.size(), 1u);
+  // Added from the hint, removed from the guide: the window shows both changes.
+  manager.Add(MakeNote("C-Film", kNow + 3.0, 1, "c"), true);
+  dispatcher.Drain();
+  ASSERT_EQ(window.RowCount(), 3);
+  EXPECT_EQ(model->index(0, 2).data().toString(), "C-Film");  // the user's order kept
+  EXPECT_EQ(window.MarkedIds(), marked);
+  manager.DeleteByIds({manager.List().Items(0)->Id});
+  dispatcher.Drain();
+  EXPECT_EQ(window.RowCount(), 2);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&window, &escape);
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST(ReminderForms, SetUpThroughTheDialogIsKeptAcrossARestart) {

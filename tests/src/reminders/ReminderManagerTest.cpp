@@ -126,6 +126,18 @@ TEST_F(ReminderManagerTest, PostAfterTheManagerIsGoneDoesNothing) {
   EXPECT_TRUE(ui_.notifications.empty());
 }
 
+TEST_F(ReminderManagerTest, DueDuringShutdownIsKeptAndReportedMissedNextTime) {
+  StartWithDue(MakeNote("Spät", kNow + 0.5 * kOneSecond));
+  manager_.reset();  // the hand-over never ran
+  dispatcher_.Drain();
+  EXPECT_NE(FileText().find("Spät"), std::string::npos);
+  clock_.Advance(2);
+  Start();
+  ASSERT_TRUE(DrainUntil([&] { return !ui_.messages.empty(); }));
+  EXPECT_NE(ui_.messages[0].find("Spät"), std::string::npos) << ui_.messages[0];
+  EXPECT_TRUE(ui_.notifications.empty());
+}
+
 TEST_F(ReminderManagerTest, MissedAtStartListsTenAndDropsOutsideKinds) {
   std::vector<std::unique_ptr<TOrvanoReminderNote>> notes;
   std::vector<const TOrvanoReminderNote*> expected;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -80,6 +81,41 @@ TEST(Generator, WrittenFolderHoldsTheCasesThatBreakNaiveCode) {
   EXPECT_EQ(tree.FindCategory(4)->NAME, "Spielfilm & Serie");
   EXPECT_EQ(tree.FindChannel("SUED")->NAME, "Südkanal");
   EXPECT_TRUE(FileExists(tmp / "data/bilder/bild001.bmp"));
+}
+
+// Demo data reads as real listings: articles fit their nouns, shows fit the hour.
+TEST(Generator, TitlesReadAsGermanListings) {
+  const TListing l = GenerateListing(Options());
+  const std::map<std::string, std::string> articles = {
+      {"Geheimnis", "Das"}, {"Sommer", "Der"}, {"Schatten", "Der"}, {"Rückkehr", "Die"},
+      {"Erbe", "Das"},      {"Spur", "Die"},   {"Brücke", "Die"},   {"Nacht", "Die"},
+      {"Insel", "Die"},     {"Zeugin", "Die"}, {"Grenze", "Die"},   {"Stille", "Die"}};
+  int films = 0, shows = 0;
+  for (const auto& [id, day] : l.ChannelDays()) {
+    const TTeleCastingList& list = *l.FindDay(id, day);
+    for (int i = 0; i < list.Count(); ++i) {
+      const TTeleCasting& t = *list.Items(i);
+      const std::string& title = t.Titel();
+      if (t.Kategorie() == "Spielfilme" && title.find(" von ") != std::string::npos) {
+        const size_t blank = title.find(' '), second = title.find(' ', blank + 1);
+        const std::string noun = title.substr(blank + 1, second - blank - 1);
+        ASSERT_TRUE(articles.count(noun)) << title;
+        EXPECT_EQ(title.substr(0, blank), articles.at(noun)) << title;
+        ++films;
+      }
+      if (title.rfind("Rätselspaß", 0) == 0) {
+        const int hour = static_cast<int>(std::floor(TimeOf(t.Zeit()) * 24 + 1e-6));
+        const char* want = hour >= 5 && hour < 12    ? "Rätselspaß am Morgen"
+                           : hour >= 12 && hour < 18 ? "Rätselspaß am Nachmittag"
+                           : hour >= 18              ? "Rätselspaß am Abend"
+                                                     : "Rätselspaß in der Nacht";
+        EXPECT_EQ(title, want) << FormatDateTimeShort(t.Zeit());
+        ++shows;
+      }
+    }
+  }
+  EXPECT_GT(films, 20);
+  EXPECT_GT(shows, 20);
 }
 
 TEST(Generator, SameSeedSameDataOtherSeedOtherData) {

@@ -96,6 +96,40 @@ TEST_F(ClockSetter, AnErrorReplyIsAFailureWithItsReason) {
   EXPECT_EQ(error, "org.freedesktop.timedate1.AutomaticTimeSyncEnabled: Automatic time synchronization is enabled");
 }
 
+// The automatic set never waits: the answer comes through the event loop.
+TEST_F(ClockSetter, SetLaterReturnsAtOnceAndAnswersThroughTheEventLoop) {
+  for (const bool fail : {false, true}) {
+    TFakeTimedated fake(fail);
+    ASSERT_EQ(fake.Line(), "ready");
+    TTimedatedClockSetter setter(SessionBus());
+    int answers = 0;
+    bool ok = !fail;
+    std::string error = "unset";
+    setter.SetTimeLater(1780315200000000LL, [&](bool k, const std::string& e) {
+      ++answers;
+      ok = k;
+      error = e;
+    });
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(fake.Line(), "SetTime 1780315200000000 0 0 0");
+    for (int i = 0; i < 2000 && answers == 0; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_EQ(answers, 1);
+    EXPECT_EQ(ok, !fail);
+    EXPECT_EQ(error.empty(), !fail) << error;
+  }
+  // Gone before its answer: nothing is called.
+  TFakeTimedated fake(false);
+  ASSERT_EQ(fake.Line(), "ready");
+  int answers = 0;
+  {
+    TTimedatedClockSetter setter(SessionBus());
+    setter.SetTimeLater(1, [&](bool, const std::string&) { ++answers; });
+  }
+  EXPECT_EQ(fake.Line(), "SetTime 1 0 0 0");
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(answers, 0);
+}
+
 TEST_F(ClockSetter, NoServiceIsAFailure) {
   TTimedatedClockSetter setter(SessionBus());
   std::string error;

@@ -87,6 +87,8 @@ class TOrvanoTVGuideApplication : public QObject {
   // Null while the reminders do not exist in this build.
   IReminderManager* ReminderManager() const { return reminderManager_.get(); }
   bool CanShowShopping() const { return shopping_ != nullptr; }
+  // Null while the shopping search does not exist in this build.
+  IShopping* Shopping() const { return shopping_.get(); }
   void ShowShopping();
   // Help command 1 shows the help file; true when it was started.
   bool HelpRequest(int context);

@@ -68,8 +68,12 @@ class IAutoUpdate {
 class IShopping {
  public:
   virtual ~IShopping() = default;
+  // The window "Shopping".
   virtual void ShowSearch() = 0;
   virtual void HideWindows() = 0;
+  // Opens the search page of a shop for the text: mode 0 the price comparison,
+  // 1 eBay, 2 Amazon (the views' modes).
+  virtual void Search(const std::string& text, int mode) = 0;
 };
 
 // The exact-time service with its background check.

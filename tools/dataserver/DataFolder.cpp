@@ -65,6 +65,12 @@ std::string DemoPageHtml(const TDemoPage& page) {
     html +=
         "<p>Gesucht: <b id=\"q\"></b></p>\n<script>document.getElementById('q').textContent = "
         "new URLSearchParams(location.search).get('q') || '';</script>\n";
+  // The shop searches name their shop and how many results a page shows.
+  if (page.name == "einkauf.html")
+    html +=
+        "<p>Shop: <b id=\"shop\"></b>, Treffer pro Seite: <b id=\"anzahl\"></b></p>\n<script>const p = new "
+        "URLSearchParams(location.search);\ndocument.getElementById('shop').textContent = p.get('shop') || '-';\n"
+        "document.getElementById('anzahl').textContent = p.get('anzahl') || '-';</script>\n";
   html += "<p><a href=\"start.html\">Zur Startseite</a></p>\n</body>\n</html>\n";
   return html;
 }

@@ -65,13 +65,16 @@ std::string BuildServiceConfigXml(const TServiceConfigOptions& options) {
   w.OpenTag("TARNOBYDOTNET");
   w.Element("LINKCREATENEWACCOUNT", pages + "konto.html");
   w.CloseTag("TARNOBYDOTNET");
+  // Two shops: the price comparison (its link takes the text and the results
+  // per page) and eBay (the text is added as "q"); no Amazon link.
   w.OpenTag("SHOPPING");
-  w.Element("LINK", pages + "einkauf.html?q=" + std::string(kSearchPlaceholder));
+  w.Element("LINK", pages + "einkauf.html?shop=preisvergleich&anzahl=" + std::string(kShopCountPlaceholder) +
+                        "&q=" + std::string(kSearchPlaceholder));
   w.Element("ACTIVE", "True");
   w.Element("OPENTVLINKSINBROWSER", "True");
-  for (const char* tag : {"LINKFORBROWSERTVGUIDE", "LINKFORBROWSERDIGTV", "LINKFORBROWSERTVGUIDEAMAZON",
-                          "LINKFORBROWSERDIGTVAMAZON"})
-    w.Element(tag, pages + "einkauf.html");
+  w.Element("LINKFORBROWSERTVGUIDE", pages + "einkauf.html?shop=ebay");
+  for (const char* tag : {"LINKFORBROWSERDIGTV", "LINKFORBROWSERTVGUIDEAMAZON", "LINKFORBROWSERDIGTVAMAZON"})
+    w.Element(tag, "");
   w.CloseTag("SHOPPING");
   w.OpenTag("TVGUIDE");
   w.Element("LINKCHANNELLIST", base + std::string(kChannelListName));

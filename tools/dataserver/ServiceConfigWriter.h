@@ -18,6 +18,8 @@ struct TServiceConfigOptions {
 
 // Stands for the search text in the research and shopping links.
 inline constexpr std::string_view kSearchPlaceholder = "{SUCHTEXT}";
+// Stands for the results per page in a shopping link.
+inline constexpr std::string_view kShopCountPlaceholder = "{ANZAHL}";
 // Opened from the program folder; WriteProgramPages puts them there.
 inline constexpr std::string_view kLicenceFileName = "lizenz.html";
 inline constexpr std::string_view kPrivacyFileName = "datenschutz.html";

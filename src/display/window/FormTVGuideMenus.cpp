@@ -305,7 +305,7 @@ void TfrmTVGuide::RunShoppingSearch() {
   }
   if (IniFileMediaManagerExists()) {
     try {
-      IniFileMediaManager().Shopping().SetMRUList(history);
+      RememberShoppingText(IniFileMediaManager().Shopping(), text);
     } catch (...) {
       // The search still runs when the history cannot be stored.
     }

@@ -52,18 +52,6 @@ void WithServiceConfiguration(F&& use) {
 
 }  // namespace
 
-std::string ShopSearchAddress(const TDatShopping& shopping, const std::string& text, int mode) {
-  const std::string& link = mode == 1 ? shopping.LinkForBrowserTVGuide
-                            : mode == 2 ? shopping.LinkForBrowserTVGuideAmazon
-                                        : shopping.Link;
-  const std::string base = Trim(link);
-  if (base.empty()) return {};
-  const std::string encoded = UrlEncodeSingleByte(text);
-  if (base.find(kShopSearchPlaceholder) != std::string::npos)
-    return SearchAddress(TDatInternetResearch{"", base, kShopSearchPlaceholder}, text);
-  return base + (base.find('?') == std::string::npos ? "?q=" : "&q=") + encoded;
-}
-
 class TTVGuideWindowShellImpl {
  public:
   TTVGuideWindowShellImpl()
@@ -99,7 +87,13 @@ class TTVGuideWindowShellImpl {
       hooks.ShowReminders = [&app] {
         if (IReminderManager* r = app.ReminderManager()) r->ShowWindow();
       };
-    if (app.CanShowShopping()) hooks.ShowShopping = [&app] { app.ShowShopping(); };
+    // The shopping search comes after the guide handler: the hooks ask for it when used.
+    if (app.CanShowShopping() || ShellSubsystems().shopping) {
+      hooks.ShowShopping = [&app] { app.ShowShopping(); };
+      hooks.ShopSearch = [&app](const std::string& text, int mode) {
+        if (IShopping* shopping = app.Shopping()) shopping->Search(text, mode);
+      };
+    }
     if (app.CanCheckForUpdates()) hooks.CheckForUpdates = [&app] { app.CheckForUpdates(); };
     hooks.ShowInfo = [&app] {
       // Shown without waiting in a loop of its own; it deletes itself on close.
@@ -110,19 +104,6 @@ class TTVGuideWindowShellImpl {
     };
     hooks.OpenServiceLink = [&app](bool forum) { app.OpenServiceLink(forum); };
     hooks.OpenLink = [](const std::string& address) { OpenInBrowser(address); };
-    hooks.ShopSearch = [this](const std::string& text, int mode) {
-      try {
-        WithServiceConfiguration([&](const TOrvanoDat& dat) {
-          const std::string address = ShopSearchAddress(dat.Shopping(), text, mode);
-          if (address.empty())
-            dialogs_.Message(TTVGuideMessageKind::Information, "Für diese Suche ist keine Adresse eingerichtet.");
-          else
-            OpenInBrowser(address);  // its errors reach the message dialog
-        });
-      } catch (const std::exception& e) {
-        dialogs_.Message(TTVGuideMessageKind::Error, e.what());
-      }
-    };
     hooks.Research = [this](int index, const std::string& text) {
       try {
         WithServiceConfiguration([&](const TOrvanoDat& dat) {

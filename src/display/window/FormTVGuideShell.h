@@ -28,12 +28,5 @@ class TTVGuideWindowShell : public ITVGuideHandler {
   std::unique_ptr<TTVGuideWindowShellImpl> impl_;
 };
 
-struct TDatShopping;
-// The page of a shopping search (mode 0 shopping, 1 eBay, 2 Amazon): the
-// configured address with the URL-encoded text in place of "{SUCHTEXT}", or
-// appended as the parameter "q"; empty when no address is configured.
-inline constexpr const char* kShopSearchPlaceholder = "{SUCHTEXT}";
-std::string ShopSearchAddress(const TDatShopping& shopping, const std::string& text, int mode);
-
 // Registers the guide window's handler with the shell.
 void RegisterTVGuideWindow();

@@ -110,11 +110,3 @@ TRgb GreyPixel(TRgb p) {
   return {g, g, g};
 }
 
-std::vector<std::string> ShoppingHistoryWith(std::vector<std::string> history, const std::string& text, size_t limit) {
-  const std::string entry = Trim(text);
-  if (entry.empty()) return history;
-  std::erase_if(history, [&](const std::string& e) { return SameText(Trim(e), entry); });
-  history.insert(history.begin(), entry);
-  if (history.size() > limit) history.resize(limit);  // the oldest go first
-  return history;
-}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "shopping/ShoppingSearch.h"
 
 // "(Woche vom 7. - 13. Dezember)" or "(Woche vom 28. Dezember - 3. Januar)";
 // weeks start on Monday.
@@ -63,7 +64,5 @@ struct TRgb {
 };
 TRgb GreyPixel(TRgb pixel);
 
-// The shopping combo box's history: the searched text first (an earlier equal
-// entry moves up), at most `limit` entries, the oldest dropped.
+// The tool bar's shopping combo box keeps this many entries (ShoppingHistoryWith).
 inline constexpr size_t kShoppingHistorySize = 10;
-std::vector<std::string> ShoppingHistoryWith(std::vector<std::string> history, const std::string& text, size_t limit);

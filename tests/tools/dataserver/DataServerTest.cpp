@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/FileUtils.h"
+#include "core/StrUtils.h"
 #include "crypt/KryptSettings.h"
 #include "crypt/KryptUtils.h"
 #include "dataserver/DataFolder.h"
@@ -298,8 +299,13 @@ TEST(ServiceConfig, EverySectionLinksPagesTheServerServes) {
   const auto& c = dat.Common();
   const auto& shop = dat.Shopping();
   links.insert(links.end(), {c.LinkHome, c.LinkForum, dat.SMS().URLRegister, dat.TarnobyDotNET().LinkCreateNewAccount,
-                             shop.Link, shop.LinkForBrowserTVGuide, shop.LinkForBrowserDigTV,
-                             shop.LinkForBrowserTVGuideAmazon, shop.LinkForBrowserDigTVAmazon});
+                             ReplaceAll(ReplaceAll(shop.Link, kSearchPlaceholder, "Tatort"), kShopCountPlaceholder, "10"),
+                             shop.LinkForBrowserTVGuide});
+  // Two shops: the price comparison and eBay.
+  EXPECT_NE(shop.Link.find(kSearchPlaceholder), std::string::npos);
+  EXPECT_NE(shop.Link.find(kShopCountPlaceholder), std::string::npos);
+  EXPECT_TRUE(shop.LinkForBrowserDigTV.empty() && shop.LinkForBrowserTVGuideAmazon.empty() &&
+              shop.LinkForBrowserDigTVAmazon.empty());
   EXPECT_TRUE(shop.Active);
   EXPECT_TRUE(dat.EMailRecommendation().Enabled);
   EXPECT_EQ(dat.EMailRecommendation().MailServer, "127.0.0.1");

@@ -467,24 +467,6 @@ TEST_F(TGuideWindowTest, FavouriteAndRecommendationAreOfferedOnlyWhereSomethingT
   }
 }
 
-TEST(GuideWindowShopSearch, AddressPerModeWithTheTextEncoded) {
-  TDatShopping shopping;
-  shopping.Link = "http://127.0.0.1/einkauf.html?q={SUCHTEXT}";
-  shopping.LinkForBrowserTVGuide = "http://127.0.0.1/ebay.html";
-  shopping.LinkForBrowserTVGuideAmazon = "http://127.0.0.1/amazon.html?lang=de";
-  struct {
-    int mode;
-    std::string text, address;
-  } cases[] = {
-      {kShopModeShopping, "Tatort & Co", "http://127.0.0.1/einkauf.html?q=Tatort%20%26%20Co"},
-      {kShopModeEbay, "Tatort", "http://127.0.0.1/ebay.html?q=Tatort"},
-      {kShopModeAmazon, "a/b", "http://127.0.0.1/amazon.html?lang=de&q=a%2Fb"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ShopSearchAddress(shopping, c.text, c.mode), c.address) << c.mode;
-  shopping.LinkForBrowserTVGuide = "  ";
-  EXPECT_EQ(ShopSearchAddress(shopping, "Tatort", kShopModeEbay), "");
-}
-
 TEST_F(TGuideWindowTest, LinksMenuWithSeparatorsAndTheCalendarItem) {
   std::vector<std::string> opened;
   std::vector<bool> documents;

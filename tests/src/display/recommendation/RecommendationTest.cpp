@@ -254,6 +254,26 @@ TEST_F(MailSendTest, MailArrivesWithItsHeadersAndBody) {
   EXPECT_NE(meta.find("\"to\": [\"bob@example.org\", \"carl@example.org\"]"), std::string::npos) << meta;
 }
 
+TEST_F(MailSendTest, StartTlsIsUsedWhenOfferedAndTheCertificateIsChecked) {
+  const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
+                         "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(peer.Start(dir / "mails", {"--tls", cert, key}));
+  TEMail mail;
+  std::string error;
+  // The system's CAs do not know the peer's certificate: nothing is sent.
+  EXPECT_FALSE(mail.SendMail("s", "b", error, "n", "a@b.de", "c@d.de", peer.Server()));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(peer.Mails().empty());
+  mail.CaFile = cert;
+  ASSERT_TRUE(mail.SendMail("s", "b", error, "n", "a@b.de", "c@d.de", peer.Server())) << error;
+  ASSERT_EQ(peer.Mails().size(), 1u);
+  const std::string meta = ReadWholeFile(ChangeFileExt(peer.Mails()[0].string(), ".json"));
+  EXPECT_NE(meta.find("\"tls\": true"), std::string::npos) << meta;
+}
+
 TEST_F(MailSendTest, FailuresComeBackAsText) {
   TEMail mail;
   std::string error;

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,7 @@ class TFrmAskForSMSRegister : public TfrmOrvanoCustomBase {
       close();
     });
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+    ok_ = ok;
   }
   bool Execute() {
     PrepareModal();
@@ -73,6 +75,11 @@ class TFrmAskForSMSRegister : public TfrmOrvanoCustomBase {
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) ok_->click();
+    else if (event->key() == Qt::Key_Escape) close();
+    else TfrmOrvanoCustomBase::keyPressEvent(event);
+  }
   void closeEvent(QCloseEvent* event) override {
     closed_ = true;
     if (loop_) loop_->quit();
@@ -80,6 +87,7 @@ class TFrmAskForSMSRegister : public TfrmOrvanoCustomBase {
   }
 
  private:
+  QPushButton* ok_ = nullptr;
   QEventLoop* loop_ = nullptr;
   bool closed_ = false, confirmed_ = false;
 };
@@ -186,6 +194,8 @@ TfrmOrvanoMediaTarnobyDotNetLogInData::TfrmOrvanoMediaTarnobyDotNetLogInData(std
     close();
   });
   connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
+  // Return in a field is the default button's press, as in a dialog.
+  for (QLineEdit* e : {edtUserName, edtPassword}) connect(e, &QLineEdit::returnPressed, btnOk, &QPushButton::click);
   resize(460, 200);
   UpdateOk();
 }

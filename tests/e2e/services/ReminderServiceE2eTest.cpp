@@ -1,0 +1,95 @@
+// SMS and e-mail reminders in the real Quovix: the reminders window changes a
+// reminder's kind, the program calls the data server's services, and what the
+// user sees (messages, the login dialog) and what the server logged are checked.
+#include <gtest/gtest.h>
+
+#include "core/FileUtils.h"
+#include "reminders/ReminderListFile.h"
+#include "reminders/ReminderTestData.h"
+#include "support/ServicesE2eSuite.h"
+
+namespace {
+
+class ReminderServiceE2eTest : public TServicesE2eTest {
+ protected:
+  void SetUp() override {
+    SetUpWith({"--sms-registered", "0171 111", "--mail-user", "anna", "--mail-password", "geheim"},
+              "[Reminder]\nSmsNumber=0171 111\n");
+    if (HasFatalFailure() || IsSkipped()) return;
+    TOrvanoReminderList list;
+    auto note = MakeNote("Spätfilm", Now() + 1.0, rkWindow);
+    note->Text = "Sie wollten an folgende Sendung erinnert werden: Spätfilm";
+    list.Add(std::move(note));
+    WriteFileAtomic(app + "/Remindlist.xml", ReminderListFileText(list));
+  }
+  // The reminders window's row menu: "Erinnerungsart ändern" and the kind.
+  void ChangeKind(const std::string& reminders, int kind) {
+    Sh("xdotool mousemove --window " + reminders + " 120 60 click 1 click 3");
+    Sh("xdotool key --delay 80 Down Right" + std::string(kind > 0 ? " " : "") + Downs(kind));
+    Shot("menu-" + std::to_string(kind));
+    Sh("xdotool key Return");
+  }
+  static std::string Downs(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? " " : "") + std::string("Down");
+    return s;
+  }
+  // Waits for the message window `title`, keeps its picture and closes it with Return.
+  bool Answer(pid_t guide, const std::string& title, const std::string& shot) {
+    const std::string w = AwaitWindow(guide, title);
+    if (w.empty()) return false;
+    Shot(shot);
+    return WaitFor([&] {
+      Sh("xdotool windowfocus --sync " + w + " key Return 2>/dev/null");
+      return WindowOf(guide, title).empty();
+    }, kWait);
+  }
+  void LogIn(pid_t guide, const std::string& password, const std::string& shot) {
+    const std::string w = AwaitWindow(guide, "Tarnoby.NET - LogIn Daten");
+    ASSERT_FALSE(w.empty());
+    Sh("xdotool windowfocus --sync " + w + " type --delay 10 anna");
+    Sh("xdotool key Tab type --delay 10 '" + password + "'");
+    if (!shot.empty()) Shot(shot);
+    Sh("xdotool key Return");
+  }
+};
+
+TEST_F(ReminderServiceE2eTest, SmsAndMailRemindersReachTheirServices) {
+  pid_t guide = -1;
+  const std::string main = StartGuide(guide);
+  ASSERT_FALSE(main.empty());
+  Sh("xdotool windowfocus --sync " + main + " key --clearmodifiers ctrl+e");
+  const std::string reminders = AwaitWindow(guide, "Erinnerungen");
+  ASSERT_FALSE(reminders.empty());
+  Shot("reminders");
+
+  // SMS: the gateway accepts the hash and the success text shows.
+  ChangeKind(reminders, rkSms);
+  ASSERT_TRUE(Answer(guide, "Information", "sms-done"));
+  EXPECT_TRUE(WaitFor([&] { return AccessLog().find("sms=ok") != std::string::npos; }, kWait)) << AccessLog();
+
+  // E-mail with a wrong password: the 410 text, and the next attempt asks again.
+  ChangeKind(reminders, rkEMail);
+  Answer(guide, "Bestätigen", "sms-question");  // the SMS cannot be withdrawn
+  LogIn(guide, "falsch", "login");
+  ASSERT_TRUE(Answer(guide, "Fehler", "mail-410"));
+  EXPECT_NE(AccessLog().find("mail=410"), std::string::npos);
+  ChangeKind(reminders, rkEMail);
+  Answer(guide, "Bestätigen", "sms-question-2");
+  LogIn(guide, "geheim", "");
+  EXPECT_TRUE(WaitFor([&] { return AccessLog().find("mail=add J1") != std::string::npos; }, kWait)) << AccessLog();
+
+  // Back to a window reminder: the job is removed on the server.
+  ChangeKind(reminders, rkWindow);
+  ASSERT_TRUE(Answer(guide, "Bestätigen", "mail-question"));
+  LogIn(guide, "geheim", "");
+  EXPECT_TRUE(WaitFor([&] { return AccessLog().find("mail=remove J1") != std::string::npos; }, kWait))
+      << AccessLog();
+  Shot("end");
+  // No password in the program's log.
+  std::string log;
+  TryReadWholeFile(app + "/Quovix.log", log);
+  EXPECT_EQ(log.find("geheim"), std::string::npos);
+}
+
+}  // namespace

@@ -12,9 +12,11 @@ namespace {
 
 class ReminderServiceE2eTest : public TServicesE2eTest {
  protected:
-  void SetUp() override {
-    SetUpWith({"--sms-registered", "0171 111", "--mail-user", "anna", "--mail-password", "geheim"},
-              "[Reminder]\nSmsNumber=0171 111\n");
+  void SetUp() override { Prepare({}, "0171 111"); }
+  void Prepare(const std::vector<std::string>& extra, const std::string& number) {
+    std::vector<std::string> args{"--sms-registered", "0171 111", "--mail-user", "anna", "--mail-password", "geheim"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    SetUpWith(args, "[Reminder]\nSmsNumber=" + number + "\n");
     if (HasFatalFailure() || IsSkipped()) return;
     TOrvanoReminderList list;
     auto note = MakeNote("Spätfilm", Now() + 1.0, rkWindow);
@@ -90,6 +92,49 @@ TEST_F(ReminderServiceE2eTest, SmsAndMailRemindersReachTheirServices) {
   std::string log;
   TryReadWholeFile(app + "/Quovix.log", log);
   EXPECT_EQ(log.find("geheim"), std::string::npos);
+}
+
+class ReminderServiceFaultE2eTest : public ReminderServiceE2eTest {
+ protected:
+  void SetUp() override {}
+  std::string OpenReminders(pid_t& guide) {
+    const std::string main = StartGuide(guide);
+    if (main.empty()) return {};
+    Sh("xdotool windowfocus --sync " + main + " key --clearmodifiers ctrl+e");
+    return AwaitWindow(guide, "Erinnerungen");
+  }
+};
+
+TEST_F(ReminderServiceFaultE2eTest, UnknownNumberLeadsToTheRegistration) {
+  Prepare({}, "0999 999");
+  if (HasFatalFailure() || IsSkipped()) return;
+  pid_t guide = -1;
+  const std::string reminders = OpenReminders(guide);
+  ASSERT_FALSE(reminders.empty());
+  ChangeKind(reminders, rkSms);
+  const std::string dialog = AwaitWindow(guide, "SMS-Registrierung");
+  ASSERT_FALSE(dialog.empty());
+  Shot("sms-registration");
+  Sh("xdotool windowfocus --sync " + dialog + " key Escape");
+  EXPECT_TRUE(WaitFor([&] { return WindowOf(guide, "SMS-Registrierung").empty(); }, kWait));
+  EXPECT_NE(AccessLog().find("sms=nicht-registriert"), std::string::npos) << AccessLog();
+}
+
+TEST_F(ReminderServiceFaultE2eTest, AGatewayThatNeverAnswersLeavesTheProgramResponsive) {
+  Prepare({"--fault", "/api/index.asp delay=600000"}, "0171 111");
+  if (HasFatalFailure() || IsSkipped()) return;
+  pid_t guide = -1;
+  const std::string reminders = OpenReminders(guide);
+  ASSERT_FALSE(reminders.empty());
+  ChangeKind(reminders, rkSms);
+  const std::string wait = AwaitWindow(guide, "Erinnerung");
+  ASSERT_FALSE(wait.empty());
+  Shot("sms-waiting");
+  // The wait window answers its keys while the call hangs: "&Abbrechen" ends it.
+  Sh("xdotool windowfocus --sync " + wait + " key --clearmodifiers alt+a");
+  EXPECT_TRUE(WaitFor([&] { return WindowOf(guide, "Erinnerung").empty(); }, kWait));
+  Shot("sms-cancelled");
+  EXPECT_TRUE(WindowOf(guide, "Information").empty());
 }
 
 }  // namespace

@@ -3,15 +3,22 @@
 #include <QPointer>
 
 #include "core/FileUtils.h"
+#include "core/StrUtils.h"
 #include "platform/SoundPlayer.h"
+#include "internet/ProxyDat.h"
+#include "reminders/DialogReminderService.h"
 #include "reminders/DialogReminderSetUp.h"
 #include "reminders/FormReminderNotify.h"
 #include "reminders/FormReminders.h"
 #include "reminders/ReminderCalendar.h"
+#include "reminders/ReminderNotifyService.h"
 #include "shell/FormMessage.h"
 #include "shell/OrvanoTVGuideApplication.h"
 #include "shell/QtMainThreadDispatcher.h"
+#include "shell/serviceconfig/OrvanoDat.h"
 #include "shell/settings/IniFileMediaManager.h"
+#include "shell/settings/OpenInBrowser.h"
+#include "shell/settings/ProxySettingsFromIni.h"
 
 namespace {
 void AppLog(const std::string& text, TLogLevel level) {
@@ -94,13 +101,57 @@ class TReminderQtUi : public IReminderUi {
   QPointer<TfrmReminders> list_;
 };
 
+// The notification service's dialogs, and the account login's.
+class TNotifyServiceQtUi : public INotifyServiceUi, public ILogInDialog {
+ public:
+  void Message(const std::string& text, bool error) override {
+    TMessageParams p;
+    p.text = text;
+    p.type = error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation;
+    MessageDlg(p);
+  }
+  bool AskSmsRegistration() override { return AskForSMSRegister(); }
+  void OpenPage(const std::string& address) override { OpenInBrowser(address); }
+  bool RunCall(const std::string& text, const std::function<void(const TCancelHook&)>& work) override {
+    TfrmReminderServiceProgress progress(text);
+    return progress.Execute(work);
+  }
+  bool Ask(std::string& userName, std::string& password, TLogInAction& action) override {
+    std::string signUp;
+    try {
+      std::unique_ptr<TOrvanoDat> dat;
+      LoadServiceConfiguration(dat);
+      signUp = Trim(dat->TarnobyDotNET().LinkCreateNewAccount);
+    } catch (const std::exception&) {
+      // No sign-up link then.
+    }
+    TfrmOrvanoMediaTarnobyDotNetLogInData dialog(signUp);
+    return dialog.Execute(userName, password, action);
+  }
+};
+
+std::string LogInFileSetting() {
+  return IniFileMediaManagerExists() ? IniFileMediaManager().TarnobyDotNET().TarnobyDotNetDat() : std::string();
+}
+
 // Owns what the manager uses; the manager goes first.
 class TReminderSubsystem : public IReminderManager {
  public:
   TReminderSubsystem(const std::string& file, std::function<void(const std::string&, TDateTime, TDateTime)> go)
       : sound_(CreateSoundPlayer([](const std::string& t) { AppLog(t, llWarning); })),
-        calendar_(ProgramFolder() + "Termine") {
+        calendar_(ProgramFolder() + "Termine"),
+        login_(TStoredLogIn{[](std::string& user, std::string& password) {
+                              const TCredentials c = ReadCredentialFile(LogInFileSetting());
+                              user = c.UserName;
+                              password = c.Password;
+                            },
+                            [](const std::string& user, const std::string& password) {
+                              WriteCredentialFile(LogInFileSetting(), TCredentials{user, password});
+                            }},
+               &serviceUi_),
+        service_(ServiceDeps()) {
     TReminderManagerDeps d;
+    d.service = &service_;
     d.dispatcher = &dispatcher_;
     d.ui = &ui_;
     d.sound = sound_.get();
@@ -144,9 +195,36 @@ class TReminderSubsystem : public IReminderManager {
   uint64_t ChangeCount() const override { return manager_->ChangeCount(); }
 
  private:
+  TNotifyServiceDeps ServiceDeps() {
+    TNotifyServiceDeps d;
+    d.config = [] {
+      std::unique_ptr<TOrvanoDat> dat;
+      LoadServiceConfiguration(dat);
+      TNotifyServiceConfig c;
+      c.SmsServer = Trim(dat->SMS().Server);
+      c.SmsAccount = dat->SMS().Account;
+      c.SmsRegisterPage = Trim(dat->SMS().URLRegister);
+      c.AddJob = Trim(dat->EmailNotification().AddJob);
+      c.RemoveJob = Trim(dat->EmailNotification().RemoveJob);
+      c.MailSender = Trim(dat->EmailNotification().SenderTVGuideNotification);
+      return c;
+    };
+    d.mobileNumber = [] { return IniFileMediaManagerExists() ? IniFileMediaManager().Reminder().SmsNumber() : ""; };
+    d.proxy = [] {
+      return IniFileMediaManagerExists() ? ProxySettingsFromIni(IniFileMediaManager().Proxy()) : TProxySettings();
+    };
+    d.login = &login_;
+    d.ui = &serviceUi_;
+    d.log = AppLog;
+    return d;
+  }
+
   TQtMainThreadDispatcher dispatcher_;
   std::unique_ptr<ISoundPlayer> sound_;
   TReminderCalendar calendar_;
+  TNotifyServiceQtUi serviceUi_;
+  TTarnobyDotNETLogInInfo login_;
+  TReminderNotifyService service_;
   TReminderQtUi ui_;
   std::unique_ptr<TReminderManager> manager_;
 };

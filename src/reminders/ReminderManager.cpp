@@ -214,7 +214,8 @@ void TReminderManager::OpenGuide(const TOrvanoReminderNote& note) {
 }
 
 std::array<bool, kReminderKindCount> TReminderManager::AvailableKinds() const {
-  return {true, true, true, deps_.service != nullptr, deps_.calendar != nullptr, deps_.service != nullptr};
+  const auto offers = [this](uint8_t kind) { return deps_.service != nullptr && deps_.service->Offers(kind); };
+  return {true, true, true, offers(rkSms), deps_.calendar != nullptr, offers(rkEMail)};
 }
 
 bool TReminderManager::RegisterOutside(TOrvanoReminderNote& note, bool silent) {

@@ -80,6 +80,8 @@ class IReminderCalendar {
 class IReminderNotifyService {
  public:
   virtual ~IReminderNotifyService() = default;
+  // Whether the kind (rkSms, rkEMail) can be chosen now.
+  virtual bool Offers(uint8_t) const { return true; }
   virtual bool RegisterSms(TOrvanoReminderNote& note, bool silent) = 0;
   // Sets ExternalId on success.
   virtual bool AddMailJob(TOrvanoReminderNote& note, bool silent) = 0;

@@ -67,6 +67,17 @@ TDataServer::TDataServer(TDataServerOptions options) : FOptions(std::move(option
   FServer->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   FServer->set_socket_options(SocketOptions);
   FServer->set_keep_alive_timeout(2);
+  if (TNotifyServices* services = FOptions.services) {
+    FServer->Get("/api/index.asp", [this, services](const httplib::Request& req, httplib::Response& res) {
+      HandleService(req, res, [&] { return services->Sms(req.target, req.params); });
+    });
+    FServer->Post("/reminder/addJob", [this, services](const httplib::Request& req, httplib::Response& res) {
+      HandleService(req, res, [&] { return services->AddJob(req.body); });
+    });
+    FServer->Post("/reminder/removeJob", [this, services](const httplib::Request& req, httplib::Response& res) {
+      HandleService(req, res, [&] { return services->RemoveJob(req.body); });
+    });
+  }
   FServer->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
 }
 
@@ -189,7 +200,29 @@ void TDataServer::Handle(const httplib::Request& req, httplib::Response& res) {
   Log(req, 200, size, fault);
 }
 
-void TDataServer::Log(const httplib::Request& req, int status, size_t bytes, const TFaultRule* fault) {
+void TDataServer::HandleService(const httplib::Request& req, httplib::Response& res,
+                                const std::function<TServiceAnswer()>& answer) {
+  ++FRequests;
+  const TFaultRule* fault = TakeFault(req.path);
+  if (fault && fault->delayMs > 0) {
+    std::unique_lock lock(FStopLock);
+    FStopped.wait_for(lock, std::chrono::milliseconds(fault->delayMs), [this] { return FStopping; });
+  }
+  if (fault && fault->status != 0) {
+    res.status = fault->status;
+    res.set_content(std::to_string(fault->status) + "\n", "text/plain; charset=utf-8");
+    Log(req, fault->status, 0, fault);
+    return;
+  }
+  TServiceAnswer a = answer();
+  res.status = 200;
+  const size_t size = a.body.size();
+  res.set_content(std::move(a.body), "text/xml; charset=utf-8");
+  Log(req, 200, size, fault, a.note);
+}
+
+void TDataServer::Log(const httplib::Request& req, int status, size_t bytes, const TFaultRule* fault,
+                      const std::string& note) {
   if (!FOptions.accessLog) return;
   // The decoded path may hold line breaks; a log line stays one line.
   std::string path = req.path;
@@ -198,6 +231,7 @@ void TDataServer::Log(const httplib::Request& req, int status, size_t bytes, con
   std::string line = req.remote_addr + " - - [" + LogStamp() + "] \"" + req.method + " " + path + " " +
                      req.version + "\" " + std::to_string(status) + " " + std::to_string(bytes);
   if (fault) line += " fault=\"" + fault->text + "\"";
+  if (!note.empty()) line += " " + note;
   line += '\n';
   std::lock_guard g(FLogLock);
   *FOptions.accessLog << line << std::flush;

@@ -5,6 +5,7 @@
 // out) is refused with 403, hidden names too; a missing file is 404.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dataserver/Faults.h"
+#include "dataserver/NotifyServices.h"
 
 namespace httplib {
 class Server;
@@ -27,6 +29,8 @@ struct TDataServerOptions {
   std::vector<TFaultRule> faults;
   std::ostream* accessLog = nullptr;  // one line per request; none when null
   int threads = 16;
+  // The SMS gateway and e-mail job end points; none when null.
+  TNotifyServices* services = nullptr;
 };
 
 class TDataServer {
@@ -56,7 +60,11 @@ class TDataServer {
   // The canonical file for a request path, or the status to answer.
   int Resolve(const std::string& path, std::string& file) const;
   const TFaultRule* TakeFault(const std::string& path);
-  void Log(const httplib::Request& req, int status, size_t bytes, const TFaultRule* fault);
+  void Log(const httplib::Request& req, int status, size_t bytes, const TFaultRule* fault,
+           const std::string& note = {});
+  // A service call: its fault rule first (delay, status), then `answer`.
+  void HandleService(const httplib::Request& req, httplib::Response& res,
+                     const std::function<TServiceAnswer()>& answer);
 
   TDataServerOptions FOptions;
   std::string FRoot;  // canonical, no trailing "/"

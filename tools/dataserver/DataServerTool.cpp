@@ -15,6 +15,7 @@
 #include "dataserver/DataFolder.h"
 #include "dataserver/DataServer.h"
 #include "dataserver/Generator.h"
+#include "dataserver/NotifyServices.h"
 #include "dataserver/ProgramChannels.h"
 #include "dataserver/ServiceConfigWriter.h"
 #include "dataserver/Xmltv.h"
@@ -32,9 +33,11 @@ constexpr const char* kUsage =
     "                             [--seed S] [--today TT.MM.JJJJ] [--passphrase TEXT]\n"
     "  quovix-dataserver serve --root DIR [--port P] [--fault 'MUSTER AKTION[,AKTION]']...\n"
     "                          [--fault-file DATEI] [--access-log DATEI|-] [--threads N]\n"
+    "                          [--sms-key TEXT] [--sms-registered NUMMER]... [--sms-limit N]\n"
+    "                          [--sms-unreachable] [--mail-user NAME --mail-password TEXT]\n"
     "  quovix-dataserver service-config --program PFAD --base-url URL [--passphrase TEXT]\n"
     "                                   [--config-passphrase TEXT] [--mail-server HOST]\n"
-    "                                   [--recommendation an|aus]\n"
+    "                                   [--recommendation an|aus] [--sms-key TEXT]\n"
     "  quovix-dataserver program-channels --data DIR --program PFAD\n"
     "                                     [--all | --channels ID,ID,... | --count N]\n"
     "  quovix-dataserver import-xmltv DATEI --out DIR [--passphrase TEXT]\n"
@@ -136,6 +139,17 @@ int Serve(const TArgs& a, std::ostream& out) {
     auto rules = ReadFaultFile(file);
     o.faults.insert(o.faults.end(), rules.begin(), rules.end());
   }
+  TNotifyServiceOptions services;
+  services.smsKey = a.Get("sms-key").value_or(std::string(kDemoSmsKey));
+  for (const std::string& n : a.All("sms-registered")) services.smsRegistered.insert(Trim(n));
+  services.smsDailyLimit = a.Int("sms-limit", 0, 0, 100000);
+  services.smsUnreachable = a.Get("sms-unreachable").has_value();
+  services.mailUser = a.Get("mail-user").value_or("");
+  services.mailPassword = a.Get("mail-password").value_or("");
+  if (services.mailUser.empty() != services.mailPassword.empty())
+    throw EUsage("--mail-user und --mail-password nur zusammen");
+  TNotifyServices notify(std::move(services));
+  o.services = &notify;
   std::ofstream logFile;
   const std::string log = a.Get("access-log").value_or("-");
   if (log == "-") {
@@ -173,6 +187,7 @@ int ServiceConfig(const TArgs& a, std::ostream& out) {
   o.passPhrase = PassPhrase(a);
   o.configPassPhrase = a.Get("config-passphrase").value_or("");
   o.mailServer = a.Get("mail-server").value_or("");
+  o.smsKey = a.Get("sms-key").value_or(std::string(kDemoSmsKey));
   if (const auto r = a.Get("recommendation")) {
     if (*r != "an" && *r != "aus") throw EUsage("--recommendation: an oder aus erwartet: " + *r);
     o.recommendation = *r == "an";
@@ -237,9 +252,16 @@ int RunDataServerTool(const std::vector<std::string>& args, std::ostream& out, s
     if (command == "generate")
       return Generate(Parse(args, 1, {"out", "channels", "days-before", "days-after", "seed", "today", "passphrase"}, 0), out);
     if (command == "serve")
-      return Serve(Parse(args, 1, {"root", "port", "fault", "fault-file", "access-log", "threads"}, 0), out);
+      return Serve(Parse(args, 1,
+                         {"root", "port", "fault", "fault-file", "access-log", "threads", "sms-key", "sms-registered",
+                          "sms-limit", "mail-user", "mail-password"},
+                         0, {"sms-unreachable"}),
+                   out);
     if (command == "service-config")
-      return ServiceConfig(Parse(args, 1, {"program", "base-url", "passphrase", "config-passphrase", "mail-server", "recommendation"}, 0), out);
+      return ServiceConfig(Parse(args, 1, {"program", "base-url", "passphrase", "config-passphrase", "mail-server",
+                                           "recommendation", "sms-key"},
+                                 0),
+                           out);
     if (command == "program-channels")
       return ProgramChannels(Parse(args, 1, {"data", "program", "channels", "count"}, 0, {"all"}), out);
     if (command == "import-xmltv") return ImportXmltv(Parse(args, 1, {"out", "passphrase"}, 1), out);

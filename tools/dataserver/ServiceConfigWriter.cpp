@@ -34,15 +34,15 @@ std::string BuildServiceConfigXml(const TServiceConfigOptions& options) {
     w.CloseTag("WWW");
   }
   w.CloseTag("WWWs");
-  // No notification or SMS service is served: empty addresses mean "not configured".
+  // The data server answers the notification services itself.
   w.OpenTag("EMAILNOTIFICATION");
-  w.Element("ADDJOB", "");
-  w.Element("REMOVEJOB", "");
-  w.Element("SENDERTVGUIDENOTIFICATION", "");
+  w.Element("ADDJOB", base + "reminder/addJob");
+  w.Element("REMOVEJOB", base + "reminder/removeJob");
+  w.Element("SENDERTVGUIDENOTIFICATION", "Quovix-Erinnerung <erinnerung@quovix.invalid>");
   w.CloseTag("EMAILNOTIFICATION");
   w.OpenTag("SMS");
-  w.Element("SERVER", "");
-  w.Element("ACCOUNT", "");
+  w.Element("SERVER", base);
+  w.Element("ACCOUNT", options.smsKey);
   w.Element("URLREGISTER", pages + "sms.html");
   w.CloseTag("SMS");
   w.OpenTag("COMMON");

@@ -4,7 +4,8 @@
 // the channel list, the channel files, the pictures and their pass phrase; the
 // web links, searches and account pages are the served folder's pages; the
 // licence and privacy files lie in the program folder. Services the data
-// server does not offer (notification, SMS sending, updates) stay empty.
+// server does not offer (updates) stay empty; the SMS gateway and the e-mail
+// job end points are the data server's own.
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ struct TServiceConfigOptions {
   std::string configPassPhrase; // of the file itself; empty: the setting
   bool recommendation = true;   // shows the recommendation command
   std::string mailServer;       // of the recommendation; empty: none
+  std::string smsKey;           // the SMS gateway's hash key
 };
 
 // Stands for the search text in the research and shopping links.

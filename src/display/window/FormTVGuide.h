@@ -78,6 +78,9 @@ struct TTVGuideWindowHooks {
   // is missing, its menu entries and hint button stay disabled.
   std::function<void(const TTeleCasting& copy)> AddFavourite;
   std::function<void(const TTeleCasting& copy)> RecommendTelecast;
+  // The program's recommendation by e-mail ("Quovix weiterempfehlen..." and the
+  // tool-bar link), offered while RecommendationEnabled.
+  std::function<void()> RecommendProgram;
   // Picture downloads of the detail hint ("LINKPROGRAMIMAGES"); without a
   // fetcher only cached pictures are shown.
   IPictureFetcher* Pictures = nullptr;
@@ -167,6 +170,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   // The call-backs both views' telecast menus run.
   const TTVGuideParameter& ViewParameter() const { return FParameter; }
   QMenuBar* MainMenu() const { return FMenuBar; }
+  QLabel* RecommendLink() const { return lblRecommend; }
   QString CaptionText() const;
   QString DateLabelText() const;
   // Refreshes the view has run (tests and benchmarks count them).
@@ -273,6 +277,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   QCalendarWidget* FCalendar = nullptr;
   QToolButton* btnCalendar = nullptr;
   QToolButton* btnReminders = nullptr;
+  QLabel* lblRecommend = nullptr;
   QAction* actCalendar = nullptr;
   QMenu* FMacroMenus[5] = {};
   QComboBox* cmbShopping = nullptr;

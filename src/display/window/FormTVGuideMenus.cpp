@@ -138,6 +138,14 @@ QWidget* TfrmTVGuide::BuildTopBar() {
   connect(btnReminders, &QToolButton::clicked, this, [this] {
     if (FHooks.ShowReminders) FHooks.ShowReminders();
   });
+  lblRecommend = new QLabel("<a href=\"#\">Ich will Leute einladen...</a>", w);
+  lblRecommend->setObjectName("lblRecommend");
+  lblRecommend->setTextFormat(Qt::RichText);
+  lblRecommend->setToolTip("Quovix weiterempfehlen...");
+  lblRecommend->setVisible(FHooks.RecommendationEnabled && static_cast<bool>(FHooks.RecommendProgram));
+  connect(lblRecommend, &QLabel::linkActivated, this, [this] {
+    if (FHooks.RecommendProgram) FHooks.RecommendProgram();
+  });
   FCaption = new TCaptionLabel(w);
   FCaption->setObjectName("lblCaption");
   // A long caption is cut, so the window never grows wider than the screen.
@@ -179,6 +187,8 @@ QWidget* TfrmTVGuide::BuildTopBar() {
   top->addWidget(btnStandardOrNavigator);
   top->addWidget(btnCalendar);
   top->addWidget(btnReminders);
+  top->addSpacing(8);
+  top->addWidget(lblRecommend);
   top->addSpacing(8);
   top->addWidget(FCaption, 1);
   top->addSpacing(8);
@@ -231,8 +241,8 @@ void TfrmTVGuide::BuildMenu() {
   file->addSeparator();
   Item(file, "&Einstellungen...", {},
        h.ShowOptions ? std::function<void()>([this] { FHooks.ShowOptions(0); }) : std::function<void()>());
-  // Shown when the service configuration offers it; the mail window is not part of this program yet.
-  Item(file, "&Quovix weiterempfehlen...", {}, {})->setVisible(h.RecommendationEnabled);
+  // Shown when the service configuration offers it.
+  Item(file, "&Quovix weiterempfehlen...", {}, hook(h.RecommendProgram))->setVisible(h.RecommendationEnabled);
   file->addSeparator();
   Item(file, "&Beenden", QKeySequence("Ctrl+B"), [this] { close(); });
 

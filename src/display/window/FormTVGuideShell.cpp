@@ -3,6 +3,7 @@
 #include "core/FileUtils.h"
 #include "core/StrUtils.h"
 #include "display/hint/ThreadDownload.h"
+#include "display/recommendation/FormTVGuideRecommendation.h"
 #include "display/search/TVGuideSearchHandler.h"
 #include "display/views/DisplayFonts.h"
 #include "display/window/FormTVGuide.h"
@@ -165,6 +166,8 @@ class TTVGuideWindowShellImpl {
     hooks.SetUpReminder = [&app](const TTeleCasting& copy, TDateTime day) {
       if (IReminderManager* r = app.ReminderManager()) r->SetUpReminder(copy, day);
     };
+    hooks.RecommendTelecast = [this](const TTeleCasting& copy) { Recommend(&copy); };
+    if (hooks.RecommendationEnabled) hooks.RecommendProgram = [this] { Recommend(nullptr); };
     hooks.Version = app.GetVersionText();
     hooks.ChannelData = [this]() -> const TTVGuideChannelData* {
       return handler_ != nullptr && handler_->ChannelDataLoaded() ? &handler_->ChannelData() : nullptr;
@@ -283,6 +286,19 @@ class TTVGuideWindowShellImpl {
     // From the start on, while nothing can be opened or fetched.
     if (!downloads_.ServiceError().empty()) return "Quovix.dat kann nicht gelesen werden: keine TV-Daten";
     return handler_ != nullptr ? handler_->StatusText(day) : std::string();
+  }
+
+  // The recommendation window for a telecast or, with none, for the program;
+  // the home page is read afresh like every value of the service configuration.
+  void Recommend(const TTeleCasting* telecast) {
+    std::string homePage;
+    try {
+      WithServiceConfiguration([&](const TOrvanoDat& dat) { homePage = Trim(dat.Common().LinkHome); });
+    } catch (const std::exception& e) {
+      dialogs_.Message(TTVGuideMessageKind::Error, e.what());
+      return;
+    }
+    OpenRecommendation(telecast, homePage, window_.get());
   }
 
   TQtMainThreadDispatcher dispatcher_;

@@ -162,7 +162,7 @@ TEST(ServiceConfig, LoadsWithTheGuidesReader) {
   TTempFolder tmp;
   const std::string file = ServiceConfigFileOf(tmp / "Quovix");
   EXPECT_EQ(file, tmp / "Quovix.dat");
-  WriteServiceConfig(file, {.baseUrl = "http://127.0.0.1:8080", .passPhrase = "geheim & <sicher>", .configPassPhrase = "", .recommendation = true, .mailServer = ""});
+  WriteServiceConfig(file, {.baseUrl = "http://127.0.0.1:8080", .passPhrase = "geheim & <sicher>", .configPassPhrase = "", .recommendation = true, .mailServer = "", .smsKey = ""});
   TOrvanoDat dat;
   dat.LoadFromFile(file, TKryptSettings::ServiceConfigPassPhrase());
   EXPECT_EQ(dat.TVGuide().LinkChannelList, "http://127.0.0.1:8080/senderliste.xml");
@@ -171,7 +171,7 @@ TEST(ServiceConfig, LoadsWithTheGuidesReader) {
   EXPECT_EQ(dat.TVGuide().PassPhrase, "geheim & <sicher>");
   std::string raw = ReadWholeFile(file);
   EXPECT_THROW(TKryptCompressionUtils::DecryptAndDecompress(raw, "falsch"), std::exception);
-  EXPECT_THROW(WriteServiceConfig(tmp / "x.dat", {.baseUrl = "file:///etc", .passPhrase = "p", .configPassPhrase = "", .recommendation = true, .mailServer = ""}),
+  EXPECT_THROW(WriteServiceConfig(tmp / "x.dat", {.baseUrl = "file:///etc", .passPhrase = "p", .configPassPhrase = "", .recommendation = true, .mailServer = "", .smsKey = ""}),
                EDataServerError);
   EXPECT_FALSE(FileExists(tmp / "x.dat"));
 }
@@ -274,7 +274,7 @@ TEST(ServiceConfig, EverySectionLinksPagesTheServerServes) {
   TGeneratorOptions g = Options();
   g.channels = 2;
   WriteDataFolder(GenerateListing(g), tmp / "data", {});
-  TDataServer server(TDataServerOptions{.root = tmp / "data", .port = 0, .faults = {}, .accessLog = nullptr, .threads = 4});
+  TDataServer server(TDataServerOptions{.root = tmp / "data", .port = 0, .faults = {}, .accessLog = nullptr, .threads = 4, .services = nullptr});
   server.Start();
   const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
   std::ostringstream out, err;

@@ -24,7 +24,7 @@ class ServerTest : public ::testing::Test {
   }
   void Start(std::vector<TFaultRule> faults = {}) {
     server = std::make_unique<TDataServer>(
-        TDataServerOptions{.root = root.Path(), .port = 0, .faults = std::move(faults), .accessLog = &log, .threads = 8});
+        TDataServerOptions{.root = root.Path(), .port = 0, .faults = std::move(faults), .accessLog = &log, .threads = 8, .services = nullptr});
     server->Start();
   }
   httplib::Client Client() const {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -464,6 +465,32 @@ TEST_F(TGuideWindowTest, FavouriteAndRecommendationAreOfferedOnlyWhereSomethingT
     if (wired) {
       EXPECT_EQ(taken, (std::vector<std::string>{"Empfehlung: Spätfilm", "Favorit: Spätfilm"}));
     }
+  }
+}
+
+TEST_F(TGuideWindowTest, ProgramRecommendationFromTheFileMenuAndTheToolBarLink) {
+  for (const bool enabled : {false, true}) {
+    int opened = 0;
+    TTVGuideWindowHooks hooks = Hooks();
+    hooks.RecommendationEnabled = enabled;
+    hooks.RecommendProgram = [&] { ++opened; };
+    TfrmTVGuide window(hooks);
+    window.show();
+    QAction* item = nullptr;
+    for (QAction* a : window.MainMenu()->actions())
+      if (a->text() == "&Datei")
+        for (QAction* f : a->menu()->actions())
+          if (f->text() == "&Quovix weiterempfehlen...") item = f;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->isVisible(), enabled);
+    EXPECT_EQ(item->isEnabled(), enabled);  // a hidden action is disabled as well
+    ASSERT_NE(window.RecommendLink(), nullptr);
+    EXPECT_EQ(window.RecommendLink()->isVisible(), enabled);
+    EXPECT_NE(window.RecommendLink()->text().indexOf("Ich will Leute einladen..."), -1);
+    if (!enabled) continue;
+    item->trigger();
+    emit window.RecommendLink()->linkActivated("#");
+    EXPECT_EQ(opened, 2);
   }
 }
 

@@ -253,16 +253,23 @@ void TTVGuideSeacher::Start(const TTVGuideSearchParams& params, TSearchDataSourc
           }
         }
       };
+      // A failing worker ends the run for all; its text is the run's error.
+      std::mutex failLock;
+      std::string failure;
+      auto guarded = [&] {
+        try {
+          work();
+        } catch (const std::exception& e) {
+          std::lock_guard<std::mutex> lock(failLock);
+          if (failure.empty()) failure = e.what();
+          r->cancelled = true;
+        }
+      };
       std::vector<std::thread> helpers;
-      for (unsigned t = 1; t < r->threads && items.size() > 1; ++t) helpers.emplace_back(work);
-      try {
-        work();
-      } catch (...) {
-        r->cancelled = true;
-        for (auto& h : helpers) h.join();
-        throw;
-      }
+      for (unsigned t = 1; t < r->threads && items.size() > 1; ++t) helpers.emplace_back(guarded);
+      guarded();
       for (auto& h : helpers) h.join();
+      if (!failure.empty()) throw std::runtime_error(failure);
     } catch (const std::exception& e) {
       error = e.what();
     }

@@ -76,7 +76,7 @@ try:
     def check(name, opts, keep):
         got = quovix(*opts)
         want = sorted(line(p) for p in programmes if keep(p))
-        print("%s: %d" % (name, len(want)))
+        print("%s: %d Treffer" % (name, len(want)))
         if got != want or not want:
             failures.append("%s: quovix-search %d lines, oracle %d; first difference %s" % (
                 name, len(got), len(want), sorted(set(got) ^ set(want))[:3]))
@@ -109,7 +109,7 @@ try:
                                 "channel": p.get("channel").split(".")[0], "title": p.findtext("title") or ""})
                           for p in ET.parse(out).getroot().iter("programme"))
             got = quovix(*(opts + all_days))
-            print("%s: %d" % (name, len(want)))
+            print("%s: %d Treffer" % (name, len(want)))
             if got != want or not want:
                 failures.append("%s: quovix-search %d lines, tv_grep %d" % (name, len(got), len(want)))
     else:

@@ -264,51 +264,108 @@ TSearchPreFilter::TSearchPreFilter(std::string_view keywordText, TSmallSet searc
   flush();
   std::sort(FPieces.begin(), FPieces.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   FPieces.erase(std::unique(FPieces.begin(), FPieces.end()), FPieces.end());
+  // The fields MatchesTelecast looks at, as stored.
+  if (searchTypes.Empty() || searchTypes.Contains(stTitle)) FTags.push_back("<titel>");
+  if (searchTypes.Contains(stDescription))
+    for (const char* t : {"<ut>", "<ut2>", "<archivtext>", "<hinweis>"}) FTags.push_back(t);
+  if (persons)
+    for (const char* t : {"<darname>", "<reg>"}) FTags.push_back(t);
+  if (searchTypes.Contains(stGenre)) FTags.push_back("<char>");
 }
 
 bool TSearchPreFilter::MayMatch(std::string_view fileText) const {
-  for (const std::string& p : FPieces)
-    if (!ContainsTextFolded(fileText, p)) return false;
+  std::string ignored;
+  return FPieces.empty() || Candidates(fileText, ignored);
+}
+
+bool TSearchPreFilter::Candidates(std::string_view fileText, std::string& out) const {
+  out.clear();
+  if (FPieces.empty()) return true;
+  size_t lastBlock = std::string_view::npos;
+  // Every occurrence of the longest piece inside a chosen element's text; the
+  // other pieces must stand in the same text. Element texts hold no "<"
+  // (it is stored escaped), so the last "<" before an occurrence opens the
+  // element it stands in.
+  const std::string& first = FPieces.front();
+  for (size_t at = FindTextFolded(fileText, first); at != std::string_view::npos;
+       at = FindTextFolded(fileText, first, at + 1)) {
+    const size_t open = fileText.rfind('<', at);
+    if (open == std::string_view::npos) continue;
+    for (const std::string& tag : FTags) {
+      if (fileText.compare(open, tag.size(), tag) != 0 || at < open + tag.size()) continue;
+      const size_t end = std::min(fileText.find('<', at), fileText.size());
+      const std::string_view content = fileText.substr(open + tag.size(), end - open - tag.size());
+      bool all = true;
+      for (size_t i = 1; i < FPieces.size() && all; ++i) all = ContainsTextFolded(content, FPieces[i]);
+      if (!all) continue;
+      // The telecast around it, once.
+      const size_t begin = fileText.rfind("<sendung>", open);
+      const size_t close = fileText.find("</sendung>", end);
+      if (begin == std::string_view::npos || close == std::string_view::npos) {
+        out.clear();  // not the layout we know: the whole file
+        return true;
+      }
+      if (begin != lastBlock) {
+        if (out.empty()) out = "<root><prgspalte>";
+        out.append(fileText.substr(begin, close + 10 - begin));
+        lastBlock = begin;
+      }
+      at = close;  // on to the next telecast
+      break;
+    }
+  }
+  if (out.empty()) return false;
+  out += "</prgspalte></root>";
   return true;
 }
 
 bool FileMayMatch(const TSearchPreFilter& filter, std::string_view fileText) { return filter.MayMatch(fileText); }
 
 bool ContainsTextFolded(std::string_view haystack, std::string_view needle) {
-  if (needle.empty()) return true;
-  if (needle.size() > haystack.size()) return false;
-  // Look for the rarer of the needle's first byte in both cases with memchr,
-  // then compare the rest folded.
-  const char first = needle[0];
-  const char lo = AsciiLower(first), up = AsciiUpper(first);
+  return FindTextFolded(haystack, needle) != std::string_view::npos;
+}
+
+namespace {
+
+// How common a byte is in German programme texts (ASCII letters folded):
+// the search looks for the rarest byte of a needle first.
+int Commonness(char c) {
+  static const char order[] = "enirstahdulcgmobwfkzpvjyxq";  // most common first
+  const char f = AsciiLower(c);
+  if (f == ' ') return 40;
+  for (int i = 0; order[i] != 0; ++i)
+    if (order[i] == f) return 30 - i;
+  return 0;
+}
+
+}  // namespace
+
+size_t FindTextFolded(std::string_view haystack, std::string_view needle, size_t from) {
+  if (needle.empty()) return from <= haystack.size() ? from : std::string_view::npos;
+  if (needle.size() > haystack.size()) return std::string_view::npos;
+  size_t k = 0;
+  for (size_t i = 1; i < needle.size(); ++i)
+    if (Commonness(needle[i]) < Commonness(needle[k])) k = i;
+  const char lo = AsciiLower(needle[k]), up = AsciiUpper(needle[k]);
   const size_t last = haystack.size() - needle.size();
-  auto rest = [&](size_t at) {
-    for (size_t i = 1; i < needle.size(); ++i)
+  auto whole = [&](size_t at) {
+    for (size_t i = 0; i < needle.size(); ++i)
       if (Fold(haystack[at + i]) != Fold(needle[i])) return false;
     return true;
   };
-  if (lo == up) {
-    for (size_t at = 0; at <= last;) {
-      const void* p = std::memchr(haystack.data() + at, first, last - at + 1);
-      if (p == nullptr) return false;
-      at = static_cast<size_t>(static_cast<const char*>(p) - haystack.data());
-      if (rest(at)) return true;
-      ++at;
-    }
-    return false;
-  }
-  size_t nextLo = 0, nextUp = 0;
-  auto find = [&](char c, size_t from) -> size_t {
-    if (from > last) return std::string_view::npos;
-    const void* p = std::memchr(haystack.data() + from, c, last - from + 1);
-    return p == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(p) - haystack.data());
+  // Positions of the rare byte, as needle starts from `from` to `last`.
+  auto find = [&](char c, size_t start) -> size_t {
+    if (start > last) return std::string_view::npos;
+    const void* p = std::memchr(haystack.data() + start + k, c, last - start + 1);
+    return p == nullptr ? std::string_view::npos
+                        : static_cast<size_t>(static_cast<const char*>(p) - haystack.data()) - k;
   };
-  size_t a = find(lo, nextLo), b = find(up, nextUp);
+  size_t a = find(lo, from), b = lo == up ? std::string_view::npos : find(up, from);
   while (a != std::string_view::npos || b != std::string_view::npos) {
     const size_t at = std::min(a, b);
-    if (rest(at)) return true;
+    if (whole(at)) return at;
     if (at == a) a = find(lo, at + 1);
     if (at == b) b = find(up, at + 1);
   }
-  return false;
+  return std::string_view::npos;
 }

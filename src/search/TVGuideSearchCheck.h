@@ -81,14 +81,24 @@ class TSearchPreFilter {
   TSearchPreFilter() = default;
   TSearchPreFilter(std::string_view keywordText, TSmallSet searchTypes);
   bool MayMatch(std::string_view fileText) const;
+  // The telecasts of the file that may hold a hit, as a channel text of their
+  // own (the same elements in file order) in `out`; false when none may.
+  // Without pieces the whole file is a candidate: `out` is left empty and
+  // true returned.
+  bool Candidates(std::string_view fileText, std::string& out) const;
   // The pieces every file with a hit holds (ASCII case aside); empty: every file passes.
   const std::vector<std::string>& Pieces() const { return FPieces; }
 
  private:
   std::vector<std::string> FPieces;  // longest first
+  // The opening tags of the elements the chosen fields are stored in; all
+  // pieces of a hit stand in the text of one of them.
+  std::vector<std::string> FTags;
 };
 
 bool FileMayMatch(const TSearchPreFilter& filter, std::string_view fileText);
 
 // ASCII case-insensitive search of `needle` in `haystack`.
 bool ContainsTextFolded(std::string_view haystack, std::string_view needle);
+// Its position from `from`, or npos.
+size_t FindTextFolded(std::string_view haystack, std::string_view needle, size_t from = 0);

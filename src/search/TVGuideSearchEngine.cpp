@@ -195,7 +195,7 @@ void TTVGuideSeacher::Start(const TTVGuideSearchParams& params, TSearchDataSourc
       std::atomic<int64_t> announcedDay{-1};
       auto work = [&] {
         TTypeManagerChannel reader(std::string(), r->source.PassPhrase);
-        std::string bytes;
+        std::string bytes, candidates;
         for (;;) {
           const size_t i = next.fetch_add(1);
           if (i >= items.size() || r->cancelled) return;
@@ -226,8 +226,9 @@ void TTVGuideSeacher::Start(const TTVGuideSearchParams& params, TSearchDataSourc
             if (r->cache) r->cache->Store(item.path, st.st_size, changed, text);
           }
           if (r->cancelled) return;
-          if (!FileMayMatch(filter, *text)) continue;
-          std::unique_ptr<TChannel> channel = reader.LoadStream(*text);
+          // Only the telecasts that may hold a hit are parsed.
+          if (!filter.Candidates(*text, candidates)) continue;
+          std::unique_ptr<TChannel> channel = reader.LoadStream(candidates.empty() ? *text : candidates);
           if (!channel) continue;
           TTeleCastingList& list = channel->Telecasts();
           std::vector<TSearchHit> found;
@@ -252,16 +253,23 @@ void TTVGuideSeacher::Start(const TTVGuideSearchParams& params, TSearchDataSourc
           }
         }
       };
+      // A failing worker ends the run for all; its text is the run's error.
+      std::mutex failLock;
+      std::string failure;
+      auto guarded = [&] {
+        try {
+          work();
+        } catch (const std::exception& e) {
+          std::lock_guard<std::mutex> lock(failLock);
+          if (failure.empty()) failure = e.what();
+          r->cancelled = true;
+        }
+      };
       std::vector<std::thread> helpers;
-      for (unsigned t = 1; t < r->threads && items.size() > 1; ++t) helpers.emplace_back(work);
-      try {
-        work();
-      } catch (...) {
-        r->cancelled = true;
-        for (auto& h : helpers) h.join();
-        throw;
-      }
+      for (unsigned t = 1; t < r->threads && items.size() > 1; ++t) helpers.emplace_back(guarded);
+      guarded();
       for (auto& h : helpers) h.join();
+      if (!failure.empty()) throw std::runtime_error(failure);
     } catch (const std::exception& e) {
       error = e.what();
     }

@@ -432,8 +432,8 @@ TfrmTVGuideSearch::TfrmTVGuideSearch(TTVGuideSearchHandler& handler, QWidget* pa
 }
 
 TfrmTVGuideSearch::~TfrmTVGuideSearch() {
-  // Joins the workers; they never wait on this thread.
-  if (FSearcher) FSearcher->Stop(true);
+  // Cancels and joins the workers (they never wait on this thread); no event
+  // reaches the half-destroyed window.
   FSearcher.reset();
 }
 

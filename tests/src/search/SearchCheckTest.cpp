@@ -341,8 +341,14 @@ TEST(SearchPreFilter, NeverSkipsAHitOnRandomMasksAndTexts) {
     TTeleCastingList list;
     list.Add(t->Clone());
     const std::string file = TTeleCastsSaver().SaveToString(list, EncodeDate(2026, 12, 14), "x");
-    ASSERT_TRUE(FileMayMatch(TSearchPreFilter(p.KeywordText(), p.SearchTypes), file))
-        << "search [" << search << "] title [" << title << "]";
+    const TSearchPreFilter filter(p.KeywordText(), p.SearchTypes);
+    ASSERT_TRUE(FileMayMatch(filter, file)) << "search [" << search << "] title [" << title << "]";
+    // The candidate text holds the telecast, and it still matches there.
+    std::string candidates;
+    ASSERT_TRUE(filter.Candidates(file, candidates));
+    auto channel = TTypeManagerChannel().LoadStream(candidates.empty() ? file : candidates);
+    ASSERT_TRUE(channel && channel->Telecasts().Count() == 1) << candidates;
+    ASSERT_TRUE(MatchesTelecast(p, pattern.get(), *channel->Telecasts().Items(0))) << search;
   }
   EXPECT_GT(hits, 200);
 }

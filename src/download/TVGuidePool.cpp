@@ -584,15 +584,17 @@ void TTVGuidePool::Process(const TTVGuidePoolRequest& r, TTVGuidePoolResponse& r
   bool fetched = false;
   if (canFetch) {
     // Fetched first: a day the manager has queued, or a file missing from a
-    // day that holds others.
-    const bool missing = !FileExists(r.FileName) && FolderHoldsFileWith(ExtractFilePath(r.FileName), r.Extension);
+    // day that holds others, unless its last fetch failed (that is told, not
+    // asked of the server again and again).
+    const bool missing = !FileExists(r.FileName) && FolderHoldsFileWith(ExtractFilePath(r.FileName), r.Extension) &&
+                         !FDownloads->FetchFailed(r.ChannelID, r.Date);
     fetched = FetchClaimed(r, response, !missing);
     if (response.Channel) return;
   }
   if (!FileExists(r.FileName)) return;
   const std::string pass = TTVGuideFileSettings::PassPhrase();
   response.Channel = TTVGuide::CreateNewChannel(r.FileName, r.ChannelID, pass);
-  if (response.Channel || !canFetch || fetched || FStop) return;
+  if (response.Channel || !canFetch || fetched || FStop || FDownloads->FetchFailed(r.ChannelID, r.Date)) return;
   // A file that does not load counts as missing for this run; only a verified
   // download replaces it, and it is never deleted (a wrong pass phrase would
   // otherwise wipe good data).

@@ -87,7 +87,9 @@ class GuideE2eTest : public TE2eTest {
     std::set<std::string> files;
     if (!fs::exists(app + "/tvdata")) return files;
     for (const auto& e : fs::recursive_directory_iterator(app + "/tvdata"))
-      if (e.is_regular_file()) files.insert(fs::relative(e.path(), app + "/tvdata").string());
+      // The picture cache's folder (with its mark) is no channel data.
+      if (e.is_regular_file() && fs::relative(e.path(), app + "/tvdata").string().rfind("ImageCache/", 0) != 0)
+        files.insert(fs::relative(e.path(), app + "/tvdata").string());
     return files;
   }
 

@@ -373,7 +373,8 @@ class GuideWindowE2eTest : public TE2eTest {
     std::vector<std::string> files;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(app + "/tvdata/ImageCache", ec))
-      if (e.is_regular_file()) files.push_back(e.path().filename().string());
+      if (e.is_regular_file() && e.path().filename().string().front() != '.')  // not the cache's mark
+        files.push_back(e.path().filename().string());
     return files;
   }
   void Shot(const std::string& name) const {
@@ -399,6 +400,7 @@ class GuideWindowE2eTest : public TE2eTest {
 TEST_F(GuideWindowE2eTest, TodayHintWithCachedPictureNextDaySearchViewSwitchAndClose) {
   // Damaged files in the cache: not shown, deleted and fetched again.
   fs::create_directories(app + "/tvdata/ImageCache");
+  WriteFileAtomic(app + "/tvdata/ImageCache/.quovix-bildcache", "");  // a folder the cache made before
   for (int i = 1; i <= 24; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "bild%03d.bmp", i);

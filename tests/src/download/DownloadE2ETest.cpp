@@ -188,6 +188,7 @@ TEST_F(DownloadE2E, AProperlyPackedButDamagedDocumentNeverReplacesAGoodFile) {
     good[i] = ReadWholeFile(server.data + ServerPath(ids[2], kDay));
     WriteFileAtomic(File(ids[i]), good[i], {.createFolders = true});
   }
+  view.active = true;  // the window keeps its log until it is left
   manager->Queue(1, {ids[0], ids[1]}, false, kDay);
   WaitUntilIdle();
   ASSERT_EQ(view.finished.size(), 2u);

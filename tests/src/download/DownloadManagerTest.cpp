@@ -197,3 +197,44 @@ TEST_F(DownloadManagerTest, ConcurrentClaimsHandEachChannelDayOutOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every path registers its channel day the same way; the answer depends on
+// what the manager already holds, and a failure is remembered until a success.
+TEST_F(DownloadManagerTest, ClaimForFetchRegistersEveryPathOnceAndRemembersFailures) {
+  manager->Queue(1, {"ARD"}, false, kDay);
+  const struct {
+    const char* channel;
+    bool queuedOnly;
+    TFetchClaim answer;
+  } cases[] = {
+      {"ZDF", true, TFetchClaim::None},    // unknown, only a queued one asked for
+      {"ARD", true, TFetchClaim::Queued},  // queued: now the caller's
+      {"ARD", false, TFetchClaim::Busy},
+      {"ZDF", false, TFetchClaim::Taken},  // unknown: registered for the caller
+      {"ZDF", false, TFetchClaim::Busy},
+      {"ZDF", true, TFetchClaim::Busy},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(manager->ClaimForFetch(c.channel, kDay, c.queuedOnly), c.answer) << c.channel << c.queuedOnly;
+  EXPECT_EQ(manager->PendingCount(), 0);
+  EXPECT_EQ(manager->InProgressCount(), 2);
+  // Queued again while taken: skipped, as for the manager's own workers.
+  manager->Queue(1, {"ZDF"}, false, kDay);
+  EXPECT_EQ(manager->PendingCount(), 0);
+
+  manager->ReleaseFetch("ZDF", kDay, false);
+  manager->ReportFailed("ARD", "u", "kaputt", kDay);
+  EXPECT_EQ(manager->InProgressCount(), 0);
+  EXPECT_TRUE(manager->FetchFailed("ZDF", kDay));
+  EXPECT_TRUE(manager->FetchFailed("ARD", kDay));
+  EXPECT_FALSE(manager->FetchFailed("RTL", kDay));
+  ASSERT_EQ(manager->ClaimForFetch("ZDF", kDay, false), TFetchClaim::Taken);
+  manager->ReleaseFetch("ZDF", kDay, true);
+  EXPECT_FALSE(manager->FetchFailed("ZDF", kDay));
+  EXPECT_TRUE(manager->IsIdle());
+  dispatcher.Drain();
+}
+
+}  // namespace

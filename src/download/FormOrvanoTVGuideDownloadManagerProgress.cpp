@@ -114,9 +114,13 @@ void TfrmOrvanoTVGuideDownloadManagerProgress::ShowProgress() {
 void TfrmOrvanoTVGuideDownloadManagerProgress::HideProgress() {
   tmrHide_.stop();
   hide();
+  if (OnFinished) OnFinished();
 }
 
-void TfrmOrvanoTVGuideDownloadManagerProgress::HideWhenInactive() { tmrHide_.start(); }
+void TfrmOrvanoTVGuideDownloadManagerProgress::HideWhenInactive() {
+  tmrHide_.start();
+  if (OnFinished) OnFinished();
+}
 
 bool TfrmOrvanoTVGuideDownloadManagerProgress::IsActiveWindow() const { return isVisible() && isActiveWindow(); }
 

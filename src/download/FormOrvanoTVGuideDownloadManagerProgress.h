@@ -4,6 +4,7 @@
 // and hands the button to it; it never takes the focus when shown.
 #include <QSize>
 #include <QTimer>
+#include <functional>
 
 #include "download/TVGuideDownloadManager.h"
 #include "shell/FormOrvanoCustomBase.h"
@@ -23,6 +24,8 @@ class TfrmOrvanoTVGuideDownloadManagerProgress : public TfrmOrvanoCustomBase, pu
   explicit TfrmOrvanoTVGuideDownloadManagerProgress(QWidget* parent = nullptr);
   // The manager the button and the hide timer report to (may be set after creation).
   void SetManager(TTVGuideDownloadManager* manager) { manager_ = manager; }
+  // The queue ran empty: what was downloaded is on disk now.
+  std::function<void()> OnFinished;
 
   void ShowProgress() override;
   void HideProgress() override;

@@ -1,5 +1,7 @@
 #include "shell/FormInterimGuide.h"
 
+#include <QPointer>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QSystemTrayIcon>
@@ -34,10 +36,18 @@ void TfrmInterimGuide::BringToFront() {
 void TfrmInterimGuide::MinimizeRequested() { app_.MinimizeToTray(); }
 
 void TfrmInterimGuide::closeEvent(QCloseEvent* event) {
-  if (!app_.ConfirmClose()) {
-    event->ignore();
-    return;
+  if (!closeConfirmed_) {
+    QPointer<TfrmInterimGuide> self(this);
+    if (app_.AskClose([self](bool yes) {
+          if (!self || !yes) return;
+          self->closeConfirmed_ = true;
+          self->close();
+        })) {
+      event->ignore();
+      return;
+    }
   }
+  closeConfirmed_ = false;
   event->accept();
   app_.CloseMainWindow();
 }

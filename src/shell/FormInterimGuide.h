@@ -19,4 +19,5 @@ class TfrmInterimGuide : public TfrmOrvanoCustomBase {
 
  private:
   TOrvanoTVGuideApplication& app_;
+  bool closeConfirmed_ = false;  // "&Ja" given: the next close goes through
 };

@@ -219,12 +219,10 @@ void TMessageForm::closeEvent(QCloseEvent* event) {
   emit Finished();
 }
 
-TMessageResult TMessageForm::Execute() {
+void TMessageForm::Open() {
   const bool centre = params_.left < 0 && params_.top < 0;
   if (!centre) move(std::max(0, params_.left), std::max(0, params_.top));
   PrepareModal(centre);
-  QEventLoop loop;
-  connect(this, &TMessageForm::Finished, &loop, &QEventLoop::quit);
   show();
   if (gBringToFront) {
     gBringToFront = false;
@@ -235,8 +233,28 @@ TMessageResult TMessageForm::Execute() {
     auto hook = gShownHook;
     QTimer::singleShot(0, this, [this, hook] { hook(*this); });
   }
-  if (!result_) loop.exec();
+}
+
+TMessageResult TMessageForm::Answer() const {
   return {result_.value_or(mrCancel), check_ != nullptr && check_->isChecked()};
+}
+
+TMessageResult TMessageForm::Execute() {
+  QEventLoop loop;
+  connect(this, &TMessageForm::Finished, &loop, &QEventLoop::quit);
+  Open();
+  if (!result_) loop.exec();
+  return Answer();
+}
+
+void MessageDlgThen(const TMessageParams& params, std::function<void(const TMessageResult&)> then) {
+  auto* form = new TMessageForm(params);
+  QObject::connect(form, &TMessageForm::Finished, form, [form, then = std::move(then)] {
+    const TMessageResult answer = form->Answer();
+    form->deleteLater();
+    if (then) then(answer);
+  });
+  form->Open();
 }
 
 TMessageResult MessageDlg(const TMessageParams& params) {

@@ -53,6 +53,9 @@ class TMessageForm : public TfrmOrvanoCustomBase {
   explicit TMessageForm(const TMessageParams& params, QWidget* parent = nullptr);
   // Shows the dialog modally until a button or a close ends it.
   TMessageResult Execute();
+  // Shows it and returns; Finished tells when Answer holds.
+  void Open();
+  TMessageResult Answer() const;
   // The Ctrl+C text.
   std::string AsText() const;
   QCheckBox* CheckBox() const { return check_; }
@@ -79,6 +82,9 @@ class TMessageForm : public TfrmOrvanoCustomBase {
 
 // Shows the dialog. The check-box state and the answer come back together.
 TMessageResult MessageDlg(const TMessageParams& params);
+// Shows the dialog and returns at once; `then` runs with the answer once it is
+// closed (no event loop of its own: for questions raised from handlers).
+void MessageDlgThen(const TMessageParams& params, std::function<void(const TMessageResult&)> then);
 // The next dialog is brought to the front once it is shown (a one-shot).
 void SetMessageDialogBringToFront();
 // Tests: runs on every dialog once it is shown; it may answer with Choose.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <algorithm>
 
 #include "core/FileUtils.h"
@@ -96,10 +97,19 @@ void TOrvanoTVGuideApplication::RunStartup(TfrmSplash& splash) {
                                 void* context) { splash.Progress(text, percent, close, std::move(poll), context); });
   // No display name: Qt would append it to every window title.
   SetBrowserErrorPresenter([](const std::string& message) {
-    TMessageParams p;
-    p.text = message;
-    p.type = TMsgDlgType::mtError;
-    MessageDlg(p);
+    auto show = [message] {
+      TMessageParams p;
+      p.text = message;
+      p.type = TMsgDlgType::mtError;
+      MessageDlg(p);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    // A late failure arrives on the reaping thread: shown on ours.
+    if (QThread::currentThread() == app->thread())
+      show();
+    else
+      QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
   });
   mainWindow_ = std::make_unique<TfrmOrvanoTVGuideMain>(*this);
   if (IsDebugMode()) {
@@ -224,6 +234,7 @@ bool TOrvanoTVGuideApplication::ShowOptions(QWidget* owner, int page) {
     throw;
   }
   optionsOpen_ = false;
+  if (confirmed && guideHandler_) guideHandler_->SettingsChanged();
   return confirmed;
 }
 
@@ -282,6 +293,29 @@ void TOrvanoTVGuideApplication::CloseMainWindow() {
   QCoreApplication::exit(0);
 }
 
+namespace {
+TMessageParams CloseQuestion() {
+  TMessageParams p;
+  p.text = "Soll das Programm wirklich beendet werden?";
+  p.type = TMsgDlgType::mtConfirmation;
+  p.buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+  p.defaultIndex = 0;
+  p.cancelIndex = 1;
+  p.checkCaption = "Dieses Fenster nicht mehr anzeigen";
+  p.checked = false;
+  return p;
+}
+}  // namespace
+
+bool TOrvanoTVGuideApplication::StoreCloseAnswer(const TMessageResult& r) {
+  try {
+    IniFileMediaManager().MessageDialogs().SetShowConfirmAppClose(!r.checked);
+  } catch (const std::exception& e) {
+    Log(std::string("ConfirmClose: ") + e.what(), llError);
+  }
+  return r.result == mrYes;
+}
+
 bool TOrvanoTVGuideApplication::ConfirmClose() {
   auto& dialogs = IniFileMediaManager().MessageDialogs();
   if (!dialogs.ShowConfirmAppClose()) return true;
@@ -293,21 +327,20 @@ bool TOrvanoTVGuideApplication::ConfirmClose() {
     bool& flag;
     ~TReset() { flag = false; }
   } reset{closeQuestionOpen_};
-  TMessageParams p;
-  p.text = "Soll das Programm wirklich beendet werden?";
-  p.type = TMsgDlgType::mtConfirmation;
-  p.buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-  p.defaultIndex = 0;
-  p.cancelIndex = 1;
-  p.checkCaption = "Dieses Fenster nicht mehr anzeigen";
-  p.checked = false;
-  const TMessageResult r = MessageDlg(p);
-  try {
-    dialogs.SetShowConfirmAppClose(!r.checked);
-  } catch (const std::exception& e) {
-    Log(std::string("ConfirmClose: ") + e.what(), llError);
-  }
-  return r.result == mrYes;
+  return StoreCloseAnswer(MessageDlg(CloseQuestion()));
+}
+
+bool TOrvanoTVGuideApplication::AskClose(std::function<void(bool yes)> answer) {
+  if (!IniFileMediaManager().MessageDialogs().ShowConfirmAppClose()) return false;
+  // A second close while the question is open waits for that answer.
+  if (closeQuestionOpen_) return true;
+  closeQuestionOpen_ = true;
+  MessageDlgThen(CloseQuestion(), [this, answer = std::move(answer)](const TMessageResult& r) {
+    closeQuestionOpen_ = false;
+    const bool yes = StoreCloseAnswer(r);
+    if (answer) answer(yes);
+  });
+  return true;
 }
 
 void TOrvanoTVGuideApplication::CheckForUpdates() {
@@ -322,6 +355,8 @@ void TOrvanoTVGuideApplication::ExitFromTray() {
 }
 
 void TOrvanoTVGuideApplication::GoToTelecast(const std::string& text, TDateTime date, TDateTime start) {
+  // The window comes back: the tray icon goes, as after a click on it.
+  if (guideHandler_ && mainWindow_ && mainWindow_->IsInTray()) mainWindow_->LeaveTray();
   if (guideHandler_) guideHandler_->GoToTelecast(text, date, start);
 }
 

@@ -80,6 +80,10 @@ class TOrvanoTVGuideApplication : public QObject {
   // Set once the program is to end; the entry routine then skips what is left.
   bool Closing() const { return closing_; }
   bool ConfirmClose();
+  // The quit question without waiting for it: false when none is asked (close
+  // now); otherwise `answer` runs once the user has answered (a close while
+  // one is open waits for that one and is not answered itself).
+  bool AskClose(std::function<void(bool yes)> answer);
   bool CanCheckForUpdates() const { return autoUpdate_ != nullptr; }
   void CheckForUpdates();
   void ExitFromTray();
@@ -108,6 +112,8 @@ class TOrvanoTVGuideApplication : public QObject {
   TfrmLog* LogWindow() const { return logWindow_.get(); }
 
  private:
+  // Stores the check box; true for "&Ja".
+  bool StoreCloseAnswer(const struct TMessageResult& r);
   void ReceiveInstanceMessages();
   void AppDeactivated();
   void ShowGuideWindow();

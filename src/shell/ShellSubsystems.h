@@ -32,6 +32,8 @@ class ITVGuideHandler {
   // Goes through the guide window's close query (ConfirmClose).
   virtual void CloseGuideWindow() = 0;
   virtual void GoToTelecast(const std::string& text, TDateTime date, TDateTime start) = 0;
+  // The user changed the settings (the proxy among them) while the program runs.
+  virtual void SettingsChanged() {}
 };
 
 class TTeleCasting;
@@ -84,7 +86,7 @@ class IExactTimeService {
   virtual void StartCheck() = 0;
   // Runs on the user-interface thread when a check has finished.
   virtual void SetOnCheckFinished(std::function<void()> handler) = 0;
-  // Throws on failure.
+  // Starts setting the clock without waiting for it; a failure is logged.
   virtual void SetSystemClock(TDateTime exact) = 0;
   // The options dialog's button: asks a time server and sets the clock, allowed
   // to ask for authentication. 0 no connection, 1 failed, 2 set.

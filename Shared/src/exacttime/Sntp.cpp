@@ -71,7 +71,13 @@ void LookupDone(sigval value) {
 int ResolveCancellable(const std::string& host, const std::string& port, const addrinfo& hints,
                        const TCancelSignal* cancel, addrinfo** found, bool& cancelled) {
   cancelled = false;
-  if (cancel == nullptr || cancel->Fd() < 0) return ::getaddrinfo(host.c_str(), port.c_str(), &hints, found);
+#if defined(__SANITIZE_THREAD__)
+  // The C library's notice thread is unknown to ThreadSanitizer: such builds wait.
+  constexpr bool kAsync = false;
+#else
+  constexpr bool kAsync = true;
+#endif
+  if (!kAsync || cancel == nullptr || cancel->Fd() < 0) return ::getaddrinfo(host.c_str(), port.c_str(), &hints, found);
   auto* lookup = new TLookup;
   lookup->host = host;
   lookup->port = port;

@@ -33,7 +33,7 @@ class TInternetIndy {
   // Class name of the last error ("" after a clean request) and its text.
   std::string LastErrorClass;
   std::string LastErrorMessage;  // German, for the user
-  std::string LastErrorDetail;   // the library's or server's own words, for the log only
+  std::string LastErrorDetail;   // the library's or server's own words, for diagnosis; never shown
   TProgressHandlerBase* ProgressHandler = nullptr;
   std::string URL;
   std::string AcceptEncoding;

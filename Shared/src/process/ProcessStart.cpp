@@ -83,7 +83,10 @@ TProcessStartResult StartProcess(const std::vector<std::string>& argv, const TPr
   try {
     // WaitProcess fails quietly with ECHILD when SIGCHLD is ignored (the kernel
     // reaps) or someone else reaped the child.
-    std::thread([pid] { WaitProcess(pid); }).detach();
+    std::thread([pid, onExit = options.onExit] {
+      const int code = WaitProcess(pid);
+      if (onExit) onExit(code);
+    }).detach();
   } catch (const std::system_error&) {
     // Without a thread the child stays a zombie until we end; it still runs.
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Starting another program with an argument vector. No shell ever sees the
 // arguments, so nothing in them (blanks, quotes, ";", "$(...)") has a meaning.
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -11,6 +12,9 @@ struct TProcessStartOptions {
   bool detached = true;
   // A program name without "/" is looked up in PATH.
   bool searchPath = true;
+  // A detached child's exit code (as WaitProcess gives it), called on the
+  // reaping thread: whoever shows it hands it to its own thread.
+  std::function<void(int exitCode)> onExit = {};
 };
 
 struct TProcessStartResult {

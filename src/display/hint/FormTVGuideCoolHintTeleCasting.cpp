@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include "core/StrUtils.h"
 #include "display/views/DisplayFonts.h"
@@ -133,12 +134,16 @@ TfrmTVGuideCoolHintTeleCasting::TfrmTVGuideCoolHintTeleCasting(IPictureFetcher& 
     FButtons[i] = new TImageExAsButton(ButtonImages(QString::fromUtf8(glyphs[i]), FGeometry[i].Width), this);
     FButtons[i]->setVisible(FGeometry[i].Visible);
   }
+  // The actions run after the click's own handling (from the event loop, not
+  // inside the button's mouse handler): a dialog they open starts afresh.
   auto wire = [this](THintButtonIndex i, std::function<void(const TTeleCasting&)>* action) {
     FButtons[i]->OnClick = [this, action] {
       if (*action && FTeleCasting) {
-        const auto copy = FTeleCasting->Clone();
+        std::shared_ptr<TTeleCasting> copy = FTeleCasting->Clone();
         hide();
-        (*action)(*copy);
+        QTimer::singleShot(0, this, [action, copy] {
+          if (*action) (*action)(*copy);
+        });
       }
     };
   };
@@ -150,16 +155,21 @@ TfrmTVGuideCoolHintTeleCasting::TfrmTVGuideCoolHintTeleCasting(IPictureFetcher& 
   wire(hbShopping, &OnShopping);
   FButtons[hbReminder]->OnClick = [this] {
     if (OnReminder && FTeleCasting) {
-      const auto copy = FTeleCasting->Clone();
+      std::shared_ptr<TTeleCasting> copy = FTeleCasting->Clone();
+      const TDateTime day = FDay;
       hide();
-      OnReminder(*copy, FDay);
+      QTimer::singleShot(0, this, [this, copy, day] {
+        if (OnReminder) OnReminder(*copy, day);
+      });
     }
   };
-  FButtons[hbResearch]->setToolTip("Im Internet recherchieren...");
-  FButtons[hbEbay]->setToolTip("Bei eBay suchen...");
-  FButtons[hbAmazon]->setToolTip("Bei Amazon suchen...");
-  FButtons[hbShopping]->setToolTip("Preisvergleich...");
+  FButtons[hbResearch]->setToolTip("In Filmdatenbanken suchen...");
+  FButtons[hbEbay]->setToolTip("Bei eBay suchen nach...");
+  FButtons[hbAmazon]->setToolTip("Bei Amazon suchen nach...");
+  FButtons[hbShopping]->setToolTip("Shoppingsuche nach...");
   FButtons[hbFavourite]->setToolTip("Als Favorit speichern...");
+  // The hint never takes the focus, so its window is never the active one.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   resize(388, 200);
   LayoutTextArea(0);
 }
@@ -209,13 +219,6 @@ void TfrmTVGuideCoolHintTeleCasting::FillTeleCasting() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   LayoutTextArea(screen != nullptr ? screen->availableGeometry().height() : 2000);
 
-  // The picture: exactly the address asked for, nothing else.
-  FRequested.clear();
-  if (!Trim(t.Bild()).empty()) {
-    FRequested = FImageBase + t.Bild();
-    FImages->RequestImage(FRequested);
-  }
-
   FBlocks.clear();
   int y = 0;
   struct TPart {
@@ -240,6 +243,12 @@ void TfrmTVGuideCoolHintTeleCasting::FillTeleCasting() {
   }
   ComputeHeight(y);
   UpdateButtons();
+  // The picture last: a cached one arrives at once and must find the text laid out.
+  FRequested.clear();
+  if (!Trim(t.Bild()).empty()) {
+    FRequested = FImageBase + t.Bild();
+    FImages->RequestImage(FRequested);
+  }
 }
 
 void TfrmTVGuideCoolHintTeleCasting::LayoutTextArea(int h) {
@@ -338,6 +347,14 @@ void TfrmTVGuideCoolHintTeleCasting::mouseMoveEvent(QMouseEvent* e) {
     FTitleHot = hot;
     setCursor(hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
+  }
+}
+
+void TfrmTVGuideCoolHintTeleCasting::mousePressEvent(QMouseEvent* e) {
+  const QPoint inText = e->position().toPoint() - FTextArea.topLeft();
+  if (OnTitleMouseDown && FTeleCasting && FTitleRect.contains(inText)) {
+    const auto copy = FTeleCasting->Clone();
+    OnTitleMouseDown(*copy, e->globalPosition().toPoint());
   }
 }
 

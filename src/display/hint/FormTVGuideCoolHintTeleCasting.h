@@ -85,12 +85,15 @@ class TfrmTVGuideCoolHintTeleCasting : public QWidget {
   // Button actions; a button without one is disabled.
   std::function<void(const TTeleCasting& copy, TDateTime day)> OnReminder;
   std::function<void(const TTeleCasting& copy)> OnRecommend, OnFavourite, OnResearch, OnEbay, OnAmazon, OnShopping;
+  // A press on the title: the telecast's menu opens there.
+  std::function<void(const TTeleCasting& copy, QPoint globalPos)> OnTitleMouseDown;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void leaveEvent(QEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
 
  private:
   struct TBlock {

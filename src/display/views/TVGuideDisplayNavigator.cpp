@@ -135,7 +135,7 @@ void TTVGuideDisplayNavigator::SetBlockExpanded(int blockRow, bool expanded) {
 void TTVGuideDisplayNavigator::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   const QRect update = event->rect();
-  const TDateTime now = FClock ? FClock() : Now();
+  const TDateTime now = ClockNow();
   p.fillRect(update, Qt::white);
   if (FLayout.IsEmptyDay()) {
     PaintEmptyView(p);
@@ -286,8 +286,8 @@ void TTVGuideDisplayNavigator::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   UpdateHot(pos);
   if (FLayout.IsEmptyDay()) return;
-  if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) && FHot.Telecast)
-    ContextMenu(event->globalPosition().toPoint(), FHot.Telecast);
+  // A menu opened on a left press would take the click and the double click.
+  if (event->button() == Qt::RightButton && FHot.Telecast) ContextMenu(event->globalPosition().toPoint(), FHot.Telecast);
 }
 
 void TTVGuideDisplayNavigator::mouseReleaseEvent(QMouseEvent* event) {
@@ -304,8 +304,13 @@ void TTVGuideDisplayNavigator::mouseReleaseEvent(QMouseEvent* event) {
     if (BlockImageRect(row).contains(pos)) SetBlockExpanded(row, !FLayout.IsExpanded(row));
     return;
   }
-  if (!FParameter.Options.WatchOnDoubleClick && FHot.Telecast && FParameter.OnWatchTeleCasting)
-    FParameter.OnWatchTeleCasting(this, FHot.Telecast);
+  if (!FHot.Telecast) return;
+  if (FParameter.OnWatchTeleCasting) {
+    if (!FParameter.Options.WatchOnDoubleClick) FParameter.OnWatchTeleCasting(this, FHot.Telecast);
+    return;
+  }
+  // Nothing to watch: the left button opens the menu once the click is complete.
+  ContextMenu(event->globalPosition().toPoint(), FHot.Telecast);
 }
 
 void TTVGuideDisplayNavigator::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -347,7 +352,7 @@ void TTVGuideDisplayNavigator::ContextMenu(QPoint globalPos, TTeleCasting* telec
   TTVGuideMenuContext context;
   context.Telecast = telecast;
   context.WithDetails = false;
-  context.Now = FClock ? FClock() : Now();
+  context.Now = ClockNow();
   const TTelecastKey key = TTelecastKey::Of(*telecast);
   for (const TTVGuideMenuItem& item : BuildContextMenu(context, FSettings, FParameter)) {
     // The navigator has no hint window, so no picture switch.

@@ -48,6 +48,7 @@ class TTVGuideDisplayNavigator : public QAbstractScrollArea {
   bool PopupOpen() const { return FPopupOpen; }
 
   void SetClock(TDisplayClock clock) { FClock = std::move(clock); }
+  TDateTime ClockNow() const { return FClock ? FClock() : Now(); }
   void SetSettings(const TTVGuideViewSettings& settings);
   // The window's expand and collapse pictures; drawn ones otherwise.
   void SetBlockImages(const QPixmap& expand, const QPixmap& collapse);

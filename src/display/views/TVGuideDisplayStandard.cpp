@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLinearGradient>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -76,6 +77,7 @@ void TTVGuideDisplayStandard::Display() {
   FImages = &TDisplayImages::Standard();
   FHot = {};
   FEmptyHot = false;
+  FHintPinned = false;
   StopHint();
   FLayout.Build(FDays, FShownDay, FFilter, FCachingMeasurer, FImages->Metrics(kHeaderHeight));
   UpdateScrollBars();
@@ -151,7 +153,7 @@ void TTVGuideDisplayStandard::scrollContentsBy(int, int) {
 void TTVGuideDisplayStandard::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   const QRect update = event->rect();
-  const TDateTime now = FClock ? FClock() : Now();
+  const TDateTime now = ClockNow();
   p.fillRect(update, Qt::white);
   if (FLayout.IsEmptyDay()) {
     PaintEmptyView(p);
@@ -361,6 +363,7 @@ void TTVGuideDisplayStandard::UpdateHot(QPoint pos) {
   TTVGuideHit hit;
   if (pos.y() >= kHeaderHeight) hit = FLayout.HitTest(ToContent(pos));
   if (!hit.Telecast) hit = {};
+  if (FHintPinned && hit.Telecast && hit.Telecast != FHot.Telecast) FHintPinned = false;
   if (hit.Telecast != FHot.Telecast || hit.TitleRect != FHot.TitleRect) {
     // Only the old and the new row change, and in them only the hot cells.
     const QRect before = HoverRectInViewport(FHot), after = HoverRectInViewport(hit);
@@ -374,7 +377,7 @@ void TTVGuideDisplayStandard::UpdateHot(QPoint pos) {
     if (!FPopupOpen) FHintTimer.start();
   } else {
     StopHint();
-    if (OnHideHint) OnHideHint(this);
+    if (OnHideHint && !FHintPinned) OnHideHint(this);
   }
 }
 
@@ -390,6 +393,7 @@ void TTVGuideDisplayStandard::OpenHintIfDue() {
 void TTVGuideDisplayStandard::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   FLastMouse = pos;
+  FHintPinned = false;
   if (!FLayout.IsEmptyDay() && pos.y() < kHeaderHeight && event->button() == Qt::LeftButton) {
     const int column = FLayout.ColumnAt(pos.x() < kTimeColumnWidth ? pos.x() : pos.x() + ContentOffset().x());
     if (column >= 1) {
@@ -478,6 +482,19 @@ void TTVGuideDisplayStandard::mouseDoubleClickEvent(QMouseEvent* event) {
     FParameter.OnWatchTeleCasting(this, FHot.Telecast);
 }
 
+void TTVGuideDisplayStandard::keyPressEvent(QKeyEvent* event) {
+  // Home and End: the first and the last row of the day.
+  if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    return;
+  }
+  if (event->key() == Qt::Key_End && event->modifiers() == Qt::NoModifier) {
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
 void TTVGuideDisplayStandard::leaveEvent(QEvent* event) {
   QAbstractScrollArea::leaveEvent(event);
 }
@@ -530,7 +547,7 @@ void TTVGuideDisplayStandard::ContextMenu(QPoint globalPos, TTeleCasting* teleca
   TTVGuideMenuContext context;
   context.Telecast = telecast;
   context.WithDetails = withDetails;
-  context.Now = FClock ? FClock() : Now();
+  context.Now = ClockNow();
   context.HintImagesEnabled = FHintImagesEnabled;
   const std::vector<TTVGuideMenuItem> items = BuildContextMenu(context, FSettings, FParameter);
   const std::optional<TTelecastKey> key = telecast ? std::optional(TTelecastKey::Of(*telecast)) : std::nullopt;
@@ -570,6 +587,11 @@ void TTVGuideDisplayStandard::ContextMenu(QPoint globalPos, TTeleCasting* teleca
   FPopup->popup(globalPos);
 }
 
+void TTVGuideDisplayStandard::TelecastMenuAt(QPoint globalPos, const TTeleCasting& copy) {
+  StopHint();
+  if (TTeleCasting* t = Resolve(TTelecastKey::Of(copy))) ContextMenu(globalPos, t, false);
+}
+
 void TTVGuideDisplayStandard::RunMenuAction(const TTVGuideMenuItem& item, const TTelecastKey& key,
                                             const std::string& text) {
   if (item.Action == TTVGuideMenuAction::ShowImages) {
@@ -592,7 +614,9 @@ void TTVGuideDisplayStandard::RunMenuAction(const TTVGuideMenuItem& item, const 
   switch (item.Action) {
     case TTVGuideMenuAction::Details:
       if (OnOpenHint) {
+        // The mouse coming back from the menu's place must not close it at once.
         const QPoint at = viewport()->mapToGlobal(FHoverPoint);
+        FHintPinned = true;
         OnOpenHint(this, t, QRect(at, QSize(1, 1)), at);
       }
       break;

@@ -56,6 +56,7 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
 
   // Injection points: the clock ("now"), and the settings read once per display.
   void SetClock(TDisplayClock clock) { FClock = std::move(clock); }
+  TDateTime ClockNow() const { return FClock ? FClock() : Now(); }
   void SetSettings(const TTVGuideViewSettings& settings);
   const TTVGuideViewSettings& Settings() const { return FSettings; }
   // The hint window's picture loading, shown as the check of "Bilder anzeigen".
@@ -80,6 +81,8 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
 
   // Opens the telecast menu at a global position (also used by the hint window).
   void ContextMenu(QPoint globalPos, TTeleCasting* telecast, bool withDetails);
+  // The menu of the shown telecast matching a copy (the hint's), without "Details anzeigen".
+  void TelecastMenuAt(QPoint globalPos, const TTeleCasting& copy);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -89,6 +92,7 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
@@ -129,6 +133,8 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   QPoint FHoverPoint;
   QPoint FLastMouse;
   bool FEmptyHot = false;
+  // The hint opened from the menu stays while the mouse finds no other telecast.
+  bool FHintPinned = false;
   QTimer FHintTimer;
   QPointer<QMenu> FPopup;
   bool FPopupOpen = false;

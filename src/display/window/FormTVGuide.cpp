@@ -136,6 +136,16 @@ TfrmTVGuide::TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent)
   };
   FNavigatorView = new TTVGuideDisplayNavigator(ClientPanel());
   FNavigatorView->setObjectName("vstNavigator");
+  // One clock for the window, both views and the hint.
+  FView->SetClock([this] { return FHooks.Now(); });
+  FNavigatorView->SetClock([this] { return FHooks.Now(); });
+  FNavigatorView->OnEmptyViewClick = [this](TTVGuideDisplayNavigator*) {
+    if (FHooks.UpdateProgrammeData) FHooks.UpdateProgrammeData();
+  };
+  // The window copies the grid's filter into the navigator: the blocks' state lives there.
+  FNavigatorView->OnBlocksToggled = [this](TTVGuideDisplayNavigator*, TRowSet expanded) {
+    FView->Filter().ExpandedBlocks = expanded;
+  };
   FPages = new QStackedWidget(ClientPanel());
   FPages->addWidget(FView);           // "Standardansicht"
   FPages->addWidget(FNavigatorView);  // "Navigator"
@@ -166,6 +176,9 @@ TfrmTVGuide::TfrmTVGuide(TTVGuideWindowHooks hooks, QWidget* parent)
   pl->setContentsMargins(0, 0, 0, 0);
   FProgressCaption = new QLabel(FProgressPanel);
   FProgressCaption->setTextFormat(Qt::PlainText);
+  // A caption never widens the window: it shows whole where there is room and
+  // is cut where there is not.
+  FProgressCaption->setMinimumWidth(1);
   FProgressGauge = new QProgressBar(FProgressPanel);
   FProgressGauge->setTextVisible(false);
   FProgressGauge->setFixedSize(160, 14);
@@ -235,7 +248,7 @@ void TfrmTVGuide::CreateHint() {
                                                              FHooks.ImageBaseAddress);
   FHint->SetMinTextWidth(135);
   FHint->SetMaxTextWidth(284);
-  FHint->Now = FHooks.Now;
+  FHint->Now = [this] { return FHooks.Now(); };
   if (FHooks.SetUpReminder) FHint->OnReminder = FHooks.SetUpReminder;
   if (FHooks.AddFavourite) FHint->OnFavourite = FHooks.AddFavourite;
   if (FHooks.RecommendTelecast) FHint->OnRecommend = FHooks.RecommendTelecast;
@@ -246,6 +259,7 @@ void TfrmTVGuide::CreateHint() {
     FHint->ShowAt(*telecast, FDate, QPoint(globalRect.left(), globalRect.bottom() + 4));
   };
   FView->OnHideHint = [this](TTVGuideDisplayStandard*) { FHint->hide(); };
+  FHint->OnTitleMouseDown = [this](const TTeleCasting& copy, QPoint at) { FView->TelecastMenuAt(at, copy); };
   // Scrolling moves the title away from the hint.
   for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(FView),
                                     static_cast<QAbstractScrollArea*>(FNavigatorView)})
@@ -304,6 +318,7 @@ void TfrmTVGuide::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmTVGuide::LoadProgressTick() {
+  UpdatePrintActions();
   if (FHooks.LoadProgress && FGuide != nullptr) {
     const TTVGuideLoadProgress p = FHooks.LoadProgress(FCategory);
     if (p.Position >= p.Maximum) {
@@ -611,10 +626,19 @@ void TfrmTVGuide::MinimizeRequested() {
 }
 
 void TfrmTVGuide::closeEvent(QCloseEvent* event) {
-  if (FHooks.ConfirmClose && !FHooks.ConfirmClose()) {
-    event->ignore();
-    return;
+  // The question opens and the close waits for its answer; no loop runs in here.
+  if (!FCloseConfirmed && FHooks.AskClose) {
+    QPointer<TfrmTVGuide> self(this);
+    if (FHooks.AskClose([self](bool yes) {
+          if (!self || !yes) return;
+          self->FCloseConfirmed = true;
+          self->close();
+        })) {
+      event->ignore();
+      return;
+    }
   }
+  FCloseConfirmed = false;
   StoreState();
   if (FParameter.OnSaveChannelData) FParameter.OnSaveChannelData(this, 0);
   event->accept();

@@ -58,7 +58,9 @@ struct TTVGuideWindowHooks {
   std::function<void()> EditChannels;         // "Weitere Sender..." and the channel choice
   std::function<std::string(TDateTime)> StatusText;
   std::function<void()> Minimize;             // to the tray
-  std::function<bool()> ConfirmClose;
+  // The quit question: false when none is asked (the window closes now);
+  // otherwise the answer comes later.
+  std::function<bool(std::function<void(bool yes)> answer)> AskClose;
   std::function<void()> Closed;               // the program ends
   std::function<void(int page)> ShowOptions;
   std::function<void()> ShowReminders;
@@ -118,6 +120,9 @@ struct TTVGuideWindowHooks {
   // saved search run over a range of days from the "Suchen" menu.
   std::function<void(const std::string& text, bool description)> ExtendedSearch;
   std::function<void(int32_t macroID, TDateTime first, TDateTime last)> RunSearchMacro;
+  // "&Index...": the help file, and whether it is there.
+  std::function<void()> ShowHelp;
+  std::function<bool()> HelpAvailable;
 };
 
 class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
@@ -193,6 +198,8 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   void LoadProgressTick();
   void RefreshTimerTick();
   void SetCalendarVisible(bool visible);
+  // Day files were written or removed: the calendar's marks follow.
+  void DataOnDiskChanged();
   // The channel's column becomes the first visible one (also once the channel
   // arrives, while the same day is shown).
   void ChannelSelected(const std::string& channelID);
@@ -224,6 +231,8 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
  private:
   void BuildMenu();
   void Print(bool allChannels);
+  // Printing waits for the day (all channels) or the selected group's channels.
+  void UpdatePrintActions();
   void CreateHint();
   void BuildInspector();
   QWidget* BuildTopBar();
@@ -280,6 +289,9 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   QLabel* lblRecommend = nullptr;
   QAction* actCalendar = nullptr;
   QMenu* FMacroMenus[5] = {};
+  QAction* actPrintAll = nullptr;
+  QAction* actPrintGroup = nullptr;
+  QAction* actHelpIndex = nullptr;
   QComboBox* cmbShopping = nullptr;
   QToolButton* btnShopping = nullptr;
   QPointer<QMenu> FHintMenu;
@@ -313,6 +325,7 @@ class TfrmTVGuide : public TfrmOrvanoCustomBase, public ITVGuideHandlerView {
   bool FUpdating = false;
   bool FRefreshPending = false;
   bool FNavigator = false;
+  bool FCloseConfirmed = false;  // "&Ja" given: the next close goes through
   bool FHadData = false;  // the shown day had channels at its last refresh
   int FRefreshCount = 0;
   std::vector<std::string> FWithoutData;

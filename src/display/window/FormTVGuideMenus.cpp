@@ -18,6 +18,7 @@
 #include "display/views/TVGuideMenus.h"
 #include "display/window/FormTVGuideParts.h"
 #include "display/window/TVGuideWindowRules.h"
+#include "download/TVGuidePool.h"
 #include "printing/FormOrvanoTVGuidePrint.h"
 #include "shell/serviceconfig/OrvanoDat.h"
 #include "shell/settings/IniFileMediaManager.h"
@@ -208,7 +209,27 @@ QAction* TfrmTVGuide::Item(QMenu* menu, const QString& caption, const QKeySequen
   return a;
 }
 
+void TfrmTVGuide::UpdatePrintActions() {
+  if (actPrintAll == nullptr || !FHooks.ChannelData) return;
+  // A day still loading is not printed; the group waits only for its own channels.
+  const bool all = FGuide != nullptr && !FGuide->Loading() && FGuide->IsComplete();
+  bool group = FGuide != nullptr;
+  const TTVGuideChannelData* channels = FHooks.ChannelData();
+  if (group && channels != nullptr) {
+    const int32_t category = Settings() != nullptr ? Settings()->SelectedChannelCategory() : FCategory;
+    for (const std::string& id : ActiveCategoryChannelIDs(*channels, category))
+      if (FGuide->ChannelState(id) == kChannelNotSettled) {
+        group = false;
+        break;
+      }
+  }
+  if (actPrintAll->isEnabled() != all) actPrintAll->setEnabled(all);
+  if (actPrintGroup->isEnabled() != group) actPrintGroup->setEnabled(group);
+}
+
 void TfrmTVGuide::Print(bool allChannels) {
+  UpdatePrintActions();
+  if (!(allChannels ? actPrintAll : actPrintGroup)->isEnabled()) return;
   const TTVGuideChannelData* channels = FHooks.ChannelData();
   if (channels == nullptr) return;
   TPrintDialogInputs inputs;
@@ -229,15 +250,19 @@ void TfrmTVGuide::BuildMenu() {
   QMenu* file = FMenuBar->addMenu("&Datei");
   Item(file, "&Programmdaten aktualisieren...", {}, hook(h.UpdateProgrammeData));
   Item(file, "&Neue Sender hinzufügen...", {}, hook(h.EditChannels));
-  Item(file, "&Senderauswahl bearbeiten...", {}, hook(h.EditChannels));
+  // The user's own channel tree: the options dialog's channel page.
+  Item(file, "&Senderauswahl bearbeiten...", {},
+       h.ShowOptions ? std::function<void()>([this] { FHooks.ShowOptions(7); }) : std::function<void()>());
   Item(file, "&Lieblingssender verwalten...", {},
        h.ShowOptions ? std::function<void()>([this] { FHooks.ShowOptions(10); }) : std::function<void()>());
   QMenu* print = file->addMenu("&Drucken");
   const bool canPrint = static_cast<bool>(h.ChannelData);
-  Item(print, "&Alle Sender ausdrucken...", QKeySequence("Ctrl+Alt+P"),
-       canPrint ? std::function<void()>([this] { Print(true); }) : std::function<void()>());
-  Item(print, "&Sender aus der markierten Sendergruppe drucken...", QKeySequence("Ctrl+P"),
-       canPrint ? std::function<void()>([this] { Print(false); }) : std::function<void()>());
+  actPrintAll = Item(print, "&Alle Sender ausdrucken...", QKeySequence("Ctrl+Alt+P"),
+                     canPrint ? std::function<void()>([this] { Print(true); }) : std::function<void()>());
+  actPrintGroup = Item(print, "&Sender aus der markierten Sendergruppe drucken...", QKeySequence("Ctrl+P"),
+                       canPrint ? std::function<void()>([this] { Print(false); }) : std::function<void()>());
+  connect(file, &QMenu::aboutToShow, this, [this] { UpdatePrintActions(); });
+  UpdatePrintActions();
   file->addSeparator();
   Item(file, "&Einstellungen...", {},
        h.ShowOptions ? std::function<void()>([this] { FHooks.ShowOptions(0); }) : std::function<void()>());
@@ -288,7 +313,8 @@ void TfrmTVGuide::BuildMenu() {
   www->setEnabled(!h.Links.empty());
 
   QMenu* help = FMenuBar->addMenu("&Hilfe");
-  Item(help, "&Index...", {}, {});
+  actHelpIndex = Item(help, "&Index...", {}, hook(h.ShowHelp));
+  if (h.HelpAvailable) connect(help, &QMenu::aboutToShow, this, [this] { actHelpIndex->setEnabled(FHooks.HelpAvailable()); });
   help->addSeparator();
   Item(help, "Quovix-&Forum", {},
        h.OpenServiceLink ? std::function<void()>([this] { FHooks.OpenServiceLink(true); }) : std::function<void()>());

@@ -81,7 +81,7 @@ class TTVGuideWindowShellImpl {
       else
         window_->showMinimized();
     };
-    hooks.ConfirmClose = [&app] { return app.ConfirmClose(); };
+    hooks.AskClose = [&app](std::function<void(bool)> answer) { return app.AskClose(std::move(answer)); };
     hooks.Closed = [&app] { app.CloseMainWindow(); };
     if (app.CanShowOptions()) hooks.ShowOptions = [this, &app](int page) { app.ShowOptions(window_.get(), page); };
     if (app.ReminderManager() != nullptr || ShellSubsystems().reminderManager)
@@ -104,6 +104,12 @@ class TTVGuideWindowShellImpl {
       about->show();
     };
     hooks.OpenServiceLink = [&app](bool forum) { app.OpenServiceLink(forum); };
+    hooks.ShowHelp = [this, &app] {
+      if (!app.HelpRequest(1)) dialogs_.Message(TTVGuideMessageKind::Error, "Die Hilfe konnte nicht geöffnet werden.");
+    };
+    hooks.HelpAvailable = [] {
+      return IniFileMediaManagerExists() && FileExists(IniFileMediaManager().Global().HelpFileName());
+    };
     hooks.OpenLink = [](const std::string& address) { OpenInBrowser(address); };
     hooks.Research = [this](int index, const std::string& text) {
       try {
@@ -178,6 +184,9 @@ class TTVGuideWindowShellImpl {
     hooks.RunSearchMacro = [this](int32_t id, TDateTime first, TDateTime last) { search_->RunMacro(id, first, last); };
     window_ = std::make_unique<TfrmTVGuide>(std::move(hooks));
     dialogs_.SetOwner(window_.get());
+    progress_.OnFinished = [this] {
+      if (window_) window_->DataOnDiskChanged();
+    };
 
     TTVGuideHandlerEnvironment env;
     env.view = window_.get();
@@ -278,6 +287,7 @@ class TTVGuideWindowShellImpl {
     // Workers first (the pool's, then the manager's), then days, then the window.
     handler_.reset();
     progress_.SetManager(nullptr);
+    progress_.OnFinished = nullptr;
     downloads_.Stop();
     window_.reset();
   }
@@ -317,7 +327,10 @@ TTVGuideWindowShell::~TTVGuideWindowShell() = default;
 
 void TTVGuideWindowShell::Initialize() {
   TTVGuideHandler& h = *impl_->handler_;
+  // Still inside the start-up: the splash shows the channel data loading.
+  h.SetStartupProgressShowing(true);
   h.LoadChannelData();
+  h.SetStartupProgressShowing(false);
   impl_->search_->LoadMacros();
   impl_->serviceReady_ = impl_->downloads_.Start(h.ChannelData());
   impl_->progress_.SetManager(impl_->downloads_.Manager());
@@ -346,6 +359,11 @@ void TTVGuideWindowShell::ShowGuideWindowForToday() {
   }
   // From the event loop, so the window is up before any question.
   impl_->dispatcher_.Post([&h] { h.SelectDate(TTVGuideDateControl::Today); });
+}
+
+void TTVGuideWindowShell::SettingsChanged() {
+  impl_->downloads_.ProxyChanged();
+  if (impl_->pictures_) impl_->pictures_->SetProxy(ProxySettingsFromIni(IniFileMediaManager().Proxy()));
 }
 
 void TTVGuideWindowShell::ShowGuideWindow() { impl_->window_->BringToFront(); }

@@ -23,6 +23,7 @@ class TTVGuideWindowShell : public ITVGuideHandler {
   void HideGuideWindow() override;
   void CloseGuideWindow() override;
   void GoToTelecast(const std::string& text, TDateTime date, TDateTime start) override;
+  void SettingsChanged() override;
 
  private:
   std::unique_ptr<TTVGuideWindowShellImpl> impl_;

@@ -469,6 +469,10 @@ void TfrmTVGuide::SetCalendarVisible(bool visible) {
   AdjustInspectorWidth();
 }
 
+void TfrmTVGuide::DataOnDiskChanged() {
+  if (FCalendar->isVisible()) UpdateCalendarMarks();
+}
+
 void TfrmTVGuide::UpdateCalendarMarks() {
   // Days with data on disk stand out in the highlight colour.
   QTextCharFormat plain;

@@ -36,7 +36,17 @@ std::string Start(const std::vector<std::string>& argv) {
     starter = gStarter;
   }
   if (starter) return starter(argv);
-  return StartProcess(argv, {.detached = true, .searchPath = true}).error;
+  // A handler that starts but finds no browser fails only later: its exit code tells.
+  const std::string program = argv.empty() ? std::string() : argv[0];
+  return StartProcess(argv, {.detached = true,
+                             .searchPath = true,
+                             .onExit =
+                                 [program](int code) {
+                                   if (code == 0 || code == -1) return;
+                                   Present(Format("Die Seite konnte nicht geöffnet werden: %s endete mit dem Fehlercode %d.",
+                                                  {program, code}));
+                                 }})
+      .error;
 }
 
 int HexDigit(char c) {

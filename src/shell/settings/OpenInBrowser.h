@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// Shows an error to the user; the message dialog installs itself here.
+// Shows an error to the user; the message dialog installs itself here. Called
+// on any thread (a browser that fails after its start reports late).
 using TBrowserErrorPresenter = std::function<void(const std::string& message)>;
 void SetBrowserErrorPresenter(TBrowserErrorPresenter presenter);
 

@@ -123,8 +123,8 @@ TEST_F(DownloadE2E, AFailedDownloadKeepsTheOldFileAndSaysWhy) {
     const char* fault;
     const char* text;
   } cases[] = {
-      {"status=404", "fehlgeschlagen (Fehlercode: iyNotFound / Fehlerklasse: EInternetHttpError / Fehlertext: HTTP/1.1 404 Not Found)"},
-      {"status=500,times=1", "fehlgeschlagen (Fehlercode: iyInternalServerError / Fehlerklasse: EInternetHttpError / Fehlertext: HTTP/1.1 500 Internal Server Error)"},
+      {"status=404", "fehlgeschlagen (Fehlercode: iyNotFound / Fehlerklasse: EInternetHttpError / Fehlertext: Der Server antwortete mit dem Status 404.)"},
+      {"status=500,times=1", "fehlgeschlagen (Fehlercode: iyInternalServerError / Fehlerklasse: EInternetHttpError / Fehlertext: Der Server antwortete mit dem Status 500.)"},
       {"cut=100", "fehlgeschlagen (Fehlercode: iyUnknown / Fehlerklasse: EInternetTransferError / Fehlertext: "},
       {"damage", "fehlgeschlagen (Fehlercode: iyOK / Fehlerklasse: EChannelFileError / Fehlertext: "},
       {"delay=5000", "fehlgeschlagen (Fehlercode: iyUnknown / Fehlerklasse: EInternetTransferError / Fehlertext: Zeitüberschreitung: 500 ms lang keine Daten vom Server)"},

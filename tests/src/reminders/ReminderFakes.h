@@ -42,6 +42,12 @@ class TFakeReminderClock : public IReminderClock {
       cv->notify_all();
     }
   }
+  // Its waiter ended with its manager: later moves wake nobody.
+  void WaiterGone() {
+    std::lock_guard<std::mutex> g(meta_);
+    mutex_ = nullptr;
+    cv_ = nullptr;
+  }
   // Blocks until the thread has gone to sleep `count` times in all.
   void AwaitWaits(int count) {
     std::unique_lock<std::mutex> g(meta_);

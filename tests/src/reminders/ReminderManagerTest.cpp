@@ -131,6 +131,7 @@ TEST_F(ReminderManagerTest, DueDuringShutdownIsKeptAndReportedMissedNextTime) {
   manager_.reset();  // the hand-over never ran
   dispatcher_.Drain();
   EXPECT_NE(FileText().find("Spät"), std::string::npos);
+  clock_.WaiterGone();
   clock_.Advance(2);
   Start();
   ASSERT_TRUE(DrainUntil([&] { return !ui_.messages.empty(); }));

@@ -205,8 +205,8 @@ class PrintE2eTest : public TE2eTest {
 TEST_F(PrintE2eTest, BothEntriesWriteAnEscapedPageAndOpenItInTheUsersBrowser) {
   StartGuideWithTheDay();
   if (HasFatalFailure()) return;
-  const std::set<std::string> markup = {"a",     "body", "br", "div", "head", "html", "p",  "span",
-                                        "strong", "style", "table", "td", "th",  "title", "tr"};
+  const std::set<std::string> markup = {"a",      "body",  "br",    "div", "head", "html",  "meta", "p",
+                                        "span",   "strong", "style", "table", "td", "th",  "title", "tr"};
 
   // Ctrl+P: the channels of the selected group, one page of three.
   std::string page = PrintWith("ctrl+p", "dialog-group", 1);

@@ -96,7 +96,8 @@ TEST_F(ExactTimeServiceTest, ACheckEndsInTheShellsHandlerAndTheClockIsSetFromThe
   TShellSubsystems subsystems;
   InstallExactTimeService(subsystems, service);
   subsystems.configureExactTime();
-  EXPECT_THROW(service.SetSystemClock(0), std::runtime_error);  // no exact time yet
+  service.SetSystemClock(0);  // no exact time yet: nothing is set, and nothing waits
+  EXPECT_TRUE(calls_.empty());
   int finished = 0;
   service.SetOnCheckFinished([&] { ++finished; });
   service.StartCheck();

@@ -160,6 +160,31 @@ TEST_F(ShellGuiTest, ConfirmCloseStoresTheCheckBoxWhateverWasChosen) {
   EXPECT_EQ(answer.shown, 2);
 }
 
+// The quit question raised from a close handler: the handler returns while the
+// question is open, and its answer closes (or not) afterwards.
+TEST_F(ShellGuiTest, QuitQuestionFromAHandlerRunsNoLoopOfItsOwn) {
+  auto app = std::make_unique<TOrvanoTVGuideApplication>(nullptr, dispatcher, Ini());
+  std::vector<bool> answers;
+  const auto openQuestion = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TMessageForm*>(w); f != nullptr && f->isVisible()) return f;
+    return static_cast<TMessageForm*>(nullptr);
+  };
+  ASSERT_TRUE(app->AskClose([&](bool yes) { answers.push_back(yes); }));
+  TMessageForm* form = openQuestion();
+  ASSERT_NE(form, nullptr);  // shown, and we are back here
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(app->AskClose([&](bool yes) { answers.push_back(!yes); }));  // the tray's "Beenden" meanwhile
+  form->CheckBox()->setChecked(true);
+  form->Choose(0);  // "&Ja"
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_NE(ReadWholeFile(Ini()).find("ShowConfirmAppClose=0"), std::string::npos);
+  EXPECT_FALSE(app->AskClose([&](bool) { answers.push_back(false); }));  // no question any more: close now
+  EXPECT_EQ(answers.size(), 1u);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(openQuestion(), nullptr);
+}
+
 TEST_F(ShellGuiTest, ACloseWhileTheQuitQuestionIsOpenWaitsForItsAnswer) {
   auto app = std::make_unique<TOrvanoTVGuideApplication>(nullptr, dispatcher, Ini());
   int shown = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,4 +101,30 @@ TEST_F(OpenInBrowserTest, StartFailuresAreShown) {
   RecordStarts("Kein Programm für Webseiten");
   EXPECT_FALSE(OpenInBrowser("https://example.org/"));
   EXPECT_EQ(shown, (std::vector<std::string>{kPrefix + "Kein Programm für Webseiten"}));
+}
+
+// The default handler starts, finds no browser and ends with an error code: the
+// user still reads why nothing opened.
+TEST_F(OpenInBrowserTest, DefaultHandlerFailingAfterItsStartIsShown) {
+  const std::string bin = dir + "bin/";
+  WriteFileAtomic(bin + "xdg-open", "#!/bin/sh\nexit 4\n", {.mode = 0755, .createFolders = true});
+  const char* old = std::getenv("PATH");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("PATH", (bin + ":" + saved).c_str(), 1);
+  std::mutex lock;
+  std::condition_variable cv;
+  std::vector<std::string> late;
+  SetBrowserErrorPresenter([&](const std::string& m) {
+    std::lock_guard<std::mutex> g(lock);
+    late.push_back(m);
+    cv.notify_all();
+  });
+  const bool started = OpenInBrowser("https://example.org/");
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_TRUE(started);
+  std::unique_lock<std::mutex> g(lock);
+  ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(30), [&] { return !late.empty(); }));
+  EXPECT_EQ(late[0], kPrefix + "Die Seite konnte nicht geöffnet werden: xdg-open endete mit dem Fehlercode 4.");
+  g.unlock();
+  SetBrowserErrorPresenter({});
 }

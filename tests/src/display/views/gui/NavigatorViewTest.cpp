@@ -71,10 +71,13 @@ TEST_F(NavigatorViewFixture, HoverPressAndWatch) {
   Send(view->viewport(), QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(view->HotTeleCasting(), film);
   EXPECT_EQ(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
-  // A middle press opens nothing; a left press on a hot title opens the menu.
+  // A middle or left press opens nothing (the left one would take the click
+  // and the double click that open the telecast); a right press opens the menu.
   Send(view->viewport(), QEvent::MouseButtonPress, p, Qt::MiddleButton, Qt::MiddleButton);
   EXPECT_EQ(view->ContextPopup(), nullptr);
   Send(view->viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(view->ContextPopup(), nullptr);
+  Send(view->viewport(), QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
   ASSERT_NE(view->ContextPopup(), nullptr);
   QStringList captions;
   for (QAction* a : view->ContextPopup()->actions())

@@ -6,15 +6,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/StrUtils.h"
@@ -28,6 +31,7 @@
 #include "display/views/TVGuideMenus.h"
 #include "display/window/FormTVGuide.h"
 #include "display/window/FormTVGuideShell.h"
+#include "download/FormOrvanoTVGuideDownloadManagerProgress.h"
 #include "guidedata/TVGuide.h"
 #include "shell/serviceconfig/OrvanoDat.h"
 #include "shell/settings/IniFileMediaManager.h"
@@ -414,6 +418,7 @@ TEST_F(TGuideWindowTest, HintSearchButtonsOpenTheirMenusAndRunTheChosenSearch) {
     ASSERT_TRUE(hint->Button(c.button)->Enabled()) << c.button;
     hint->Button(c.button)->OnClick();
     EXPECT_FALSE(hint->isVisible());
+    QCoreApplication::processEvents();  // the action runs after the click's handling
     auto menus = window.findChildren<QMenu*>();
     QMenu* open = nullptr;
     for (QMenu* m : menus)
@@ -705,4 +710,305 @@ TEST_F(TGuideWindowTest, RemovedShownChannelsLeaveBothViews) {
     EXPECT_EQ(window.NavigatorView()->Filter().ShownChannels().Strings(), (std::vector<std::string>{"ch0", "ch2"}));
     window.SwitchView(false);  // the next round starts on the programme page
   }
+}
+
+namespace {
+
+QAction* MenuItem(TfrmTVGuide& window, const QString& menuTitle, const QString& text) {
+  for (QAction* m : window.MainMenu()->actions()) {
+    if (m->text() != menuTitle || m->menu() == nullptr) continue;
+    for (QAction* a : m->menu()->actions()) {
+      if (a->text() == text) return a;
+      if (a->menu() != nullptr)
+        for (QAction* s : a->menu()->actions())
+          if (s->text() == text) return s;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// In the real window the navigator keeps its collapsed blocks from day to day,
+// and its empty day offers the download.
+TEST_F(TGuideWindowTest, NavigatorBlocksStayCollapsedOnTheNextDayAndItsEmptyDayDownloads) {
+  int downloads = 0;
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.UpdateProgrammeData = [&] { ++downloads; };
+  TfrmTVGuide window(hooks);
+  TTVGuide guide("t", Ids(1));
+  guide.AddLoadedChannel(Channel("ch0"));
+  window.SwitchView(true);
+  window.ShowGuide(guide, TestDay());
+  TTVGuideDisplayNavigator* nav = window.NavigatorView();
+  ASSERT_NE(nav->OnBlocksToggled, nullptr);
+  ASSERT_NE(nav->OnEmptyViewClick, nullptr);
+  const int evening = nav->Layout().BlockRowOf(3);
+  ASSERT_GE(evening, 0);
+  nav->SetBlockExpanded(evening, false);
+  TTVGuide next("n", Ids(1));
+  auto tomorrow = std::make_unique<TChannel>();
+  tomorrow->SetName("ch0");
+  AddTelecast(*tomorrow, 1, 20, 15, "Tatort morgen", 90);
+  AddTelecast(*tomorrow, 1, 9, 0, "Morgenmagazin", 60);
+  next.AddLoadedChannel(std::move(tomorrow));
+  window.ShowGuide(next, TestDay() + 1);
+  EXPECT_FALSE(RowSetHas(nav->Filter().ExpandedBlocks, 3));
+  ASSERT_GE(nav->Layout().BlockRowOf(3), 0);
+  ASSERT_GE(nav->Layout().BlockRowOf(1), 0);
+  EXPECT_FALSE(nav->Layout().IsExpanded(nav->Layout().BlockRowOf(3)));
+  EXPECT_TRUE(nav->Layout().IsExpanded(nav->Layout().BlockRowOf(1)));
+  window.resize(900, 650);
+  window.show();
+  Shot(window, "navigator_next_day_evening_collapsed.png");
+  nav->OnEmptyViewClick(nav);
+  EXPECT_EQ(downloads, 1);
+}
+
+// "Drucken" waits for the day: all channels for the whole day, the selected
+// group's channels for the group.
+TEST_F(TGuideWindowTest, PrintEntriesWaitForTheDayToLoad) {
+  auto channels = ChannelData();
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.ChannelData = [&]() -> const TTVGuideChannelData* { return channels.get(); };
+  IniFileMediaManager().TVGuide().SetSelectedChannelCategory(2);
+  TfrmTVGuide window(hooks);
+  QAction* all = MenuItem(window, "&Datei", "&Alle Sender ausdrucken...");
+  QAction* group = MenuItem(window, "&Datei", "&Sender aus der markierten Sendergruppe drucken...");
+  ASSERT_NE(all, nullptr);
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(all->isEnabled());  // no day yet
+  TTVGuide guide("t", Ids(5));
+  guide.SetLoading(true);
+  window.ShowGuide(guide, TestDay());
+  window.LoadProgressTick();
+  EXPECT_FALSE(all->isEnabled());
+  EXPECT_FALSE(group->isEnabled());
+  guide.AddLoadedChannel(Channel("ch4"));  // the group "Sport" is there, the day is not
+  window.LoadProgressTick();
+  EXPECT_FALSE(all->isEnabled());
+  EXPECT_TRUE(group->isEnabled());
+  for (const std::string& id : Ids(4)) guide.AddLoadedChannel(Channel(id));
+  guide.SetLoading(false);
+  window.LoadProgressTick();
+  EXPECT_TRUE(all->isEnabled());
+  EXPECT_EQ(all->shortcut(), QKeySequence("Ctrl+Alt+P"));
+}
+
+TEST_F(TGuideWindowTest, ChannelCommandsAreTwoAndIndexOpensTheHelp) {
+  std::vector<std::string> ran;
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.EditChannels = [&] { ran.push_back("Senderliste aktualisieren"); };
+  hooks.ShowOptions = [&](int page) { ran.push_back("Einstellungen " + std::to_string(page)); };
+  hooks.ShowHelp = [&] { ran.push_back("Hilfe"); };
+  hooks.HelpAvailable = [] { return true; };
+  TfrmTVGuide window(hooks);
+  for (const char* text : {"&Neue Sender hinzufügen...", "&Senderauswahl bearbeiten..."}) {
+    QAction* a = MenuItem(window, "&Datei", QString::fromUtf8(text));
+    ASSERT_NE(a, nullptr) << text;
+    a->trigger();
+  }
+  QAction* index = MenuItem(window, "&Hilfe", "&Index...");
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(index->isEnabled());
+  index->trigger();
+  EXPECT_EQ(ran, (std::vector<std::string>{"Senderliste aktualisieren", "Einstellungen 7", "Hilfe"}));
+}
+
+// One clock for the window, both views and the hint.
+TEST_F(TGuideWindowTest, ViewsAndHintTakeTheWindowsClock) {
+  const TDateTime at = TestDay() + EncodeTime(5, 4, 3);
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.Now = [at] { return at; };
+  TfrmTVGuide window(hooks);
+  EXPECT_EQ(window.ProgrammeView()->ClockNow(), at);
+  EXPECT_EQ(window.NavigatorView()->ClockNow(), at);
+  EXPECT_EQ(window.Hint()->Now(), at);
+}
+
+// The load progress shows below the views; the window keeps its size.
+TEST_F(TGuideWindowTest, LoadProgressNeverWidensTheWindow) {
+  TTVGuideLoadProgress progress{"Programmdaten werden geladen... (1 / 40) für eine lange Sendergruppe", 40, 1};
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.LoadProgress = [&](int32_t) { return progress; };
+  TfrmTVGuide window(hooks);
+  window.resize(842, 600);
+  window.show();
+  TTVGuide guide("t", Ids(1));
+  window.ShowGuide(guide, TestDay());
+  QCoreApplication::processEvents();
+  const QSize before = window.size();
+  window.LoadProgressTick();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(window.ProgressPanel()->isHidden());
+  Shot(window, "window_load_progress_same_size.png");
+  EXPECT_EQ(window.size(), before);
+  EXPECT_LE(window.minimumSizeHint().width(), before.width());
+}
+
+TEST_F(TGuideWindowTest, HintButtonsTellWhatTheyDoAndItsTitleOpensTheMenuWithoutDetails) {
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.ShopSearch = [](const std::string&, int) {};
+  hooks.ResearchNames = {"Filmarchiv"};
+  hooks.Research = [](int, const std::string&) {};
+  TfrmTVGuide window(hooks);
+  TTVGuide guide("t", Ids(1));
+  guide.AddLoadedChannel(Channel("ch0"));
+  window.show();
+  window.ShowGuide(guide, TestDay());
+  TfrmTVGuideCoolHintTeleCasting* hint = window.Hint();
+  EXPECT_TRUE(hint->testAttribute(Qt::WA_AlwaysShowToolTips));
+  EXPECT_EQ(hint->Button(hbEbay)->toolTip().toStdString(), "Bei eBay suchen nach...");
+  EXPECT_EQ(hint->Button(hbResearch)->toolTip().toStdString(), "In Filmdatenbanken suchen...");
+  EXPECT_EQ(hint->Button(hbShopping)->toolTip().toStdString(), "Shoppingsuche nach...");
+  const TTeleCasting& t = *guide.Days().Day(0)->Items(0)->Telecasts().Items(0);
+  hint->ShowAt(t, TestDay(), QPoint(100, 100));
+  ASSERT_NE(hint->OnTitleMouseDown, nullptr);
+  const QPoint title = hint->TextArea().topLeft() + QPoint(2, 2);
+  QTest::mousePress(hint, Qt::LeftButton, Qt::NoModifier, title);
+  QMenu* menu = window.ProgrammeView()->ContextPopup();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions << a->text();
+  EXPECT_FALSE(captions.isEmpty());
+  EXPECT_FALSE(captions.contains("Details anzeigen")) << captions.join("|").toStdString();
+  menu->close();
+}
+
+TEST_F(TGuideWindowTest, HomeAndEndGoToTheFirstAndLastRowOfTheDay) {
+  TfrmTVGuide window(Hooks());
+  TTVGuide guide("t", Ids(1));
+  auto c = Channel("ch0");
+  for (int h = 6; h < 24; ++h) AddTelecast(*c, 0, h, 30, "Stunde " + std::to_string(h), 30);
+  guide.AddLoadedChannel(std::move(c));
+  window.resize(700, 300);
+  window.show();
+  window.ShowGuide(guide, TestDay());
+  TTVGuideDisplayStandard* view = window.ProgrammeView();
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(bar->value(), bar->minimum());
+}
+
+namespace {
+
+// Hands the picture over at once, as a picture already loaded or cached would come.
+class TNoPictures : public IPictureFetcher {
+ public:
+  std::unique_ptr<IPictureTransfer> Start(const std::string&, std::function<void(bool, std::string)> done) override {
+    done(false, {});
+    return nullptr;
+  }
+};
+
+class TInstantPictures : public IPictureFetcher {
+ public:
+  std::unique_ptr<IPictureTransfer> Start(const std::string&, std::function<void(bool, std::string)> done) override {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    done(true, bytes.toStdString());
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+// A picture that is there at once must not cut the text to the last hint's height.
+TEST_F(TGuideWindowTest, HintWithAPictureAtHandShowsTheWholeText) {
+  TTeleCasting brief;
+  brief.SetTitel("Kurz");
+  brief.SetBild("bild.bmp");
+  TTeleCasting full;
+  full.SetTitel("Lang");
+  full.SetBild("bild.bmp");
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "Ein langer Satz über die Sendung, damit der Text viele Zeilen braucht. ";
+  full.SetUt2(text);
+  TNoPictures none;
+  TfrmTVGuideCoolHintTeleCasting plain(none, {}, 0, false, "http://127.0.0.1/");
+  plain.SetMinTextWidth(135);
+  plain.SetMaxTextWidth(284);
+  plain.ShowAt(full, TestDay(), QPoint(10, 10));
+  const int wanted = plain.height();
+  plain.hide();
+
+  TInstantPictures pictures;
+  TfrmTVGuideCoolHintTeleCasting hint(pictures, {}, 0, true, "http://127.0.0.1/");
+  hint.SetMinTextWidth(135);
+  hint.SetMaxTextWidth(284);
+  hint.ShowAt(brief, TestDay(), QPoint(10, 10));
+  ASSERT_TRUE(hint.PictureShown());
+  const int small = hint.height();
+  hint.ShowAt(full, TestDay(), QPoint(10, 10));
+  ASSERT_TRUE(hint.PictureShown());
+  Shot(hint, "hint_picture_at_hand_long_text.png");
+  EXPECT_GT(wanted, small);
+  EXPECT_GE(hint.height(), wanted);
+  hint.hide();
+}
+
+// "Details anzeigen" chosen with the mouse: the mouse on its way back from the
+// menu must not close the hint it opened.
+TEST_F(TGuideWindowTest, DetailsFromTheMenuStayWhileTheMouseMovesOn) {
+  TfrmTVGuide window(Hooks());
+  TTVGuide guide("t", Ids(1));
+  guide.AddLoadedChannel(Channel("ch0"));
+  window.resize(800, 600);
+  window.show();
+  window.ShowGuide(guide, TestDay());
+  TTVGuideDisplayStandard* view = window.ProgrammeView();
+  TTeleCasting* t = guide.Days().Day(0)->Items(0)->Telecasts().Items(0);
+  view->ContextMenu(view->mapToGlobal(QPoint(300, 200)), t, true);
+  QMenu* menu = view->ContextPopup();
+  ASSERT_NE(menu, nullptr);
+  QAction* details = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == "Details anzeigen") details = a;
+  ASSERT_NE(details, nullptr);
+  menu->close();
+  details->trigger();
+  TfrmTVGuideCoolHintTeleCasting* hint = window.Hint();
+  ASSERT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->Current()->Titel(), t->Titel());
+  // Over the empty time column: no telecast there.
+  QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, view->viewport()->height() - 5), QPointF(), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  EXPECT_TRUE(hint->isVisible());
+  Shot(*hint, "hint_details_from_menu.png");
+  hint->hide();
+}
+
+// Days downloaded meanwhile get their mark when the download ends, not at the next click.
+TEST_F(TGuideWindowTest, CalendarMarksFollowADownload) {
+  std::set<int> withData = {static_cast<int>(TestDay())};
+  TTVGuideWindowHooks hooks = Hooks();
+  hooks.DayHasData = [&](TDateTime day) { return withData.count(static_cast<int>(day)) > 0; };
+  TfrmTVGuide window(hooks);
+  TTVGuide guide("t", Ids(1));
+  guide.AddLoadedChannel(Channel("ch0"));
+  window.show();
+  window.ShowGuide(guide, TestDay());
+  window.SetCalendarVisible(true);
+  const auto bold = [&](TDateTime day) {
+    return window.Calendar()->dateTextFormat(QDate(DecodeDate(day).year, DecodeDate(day).month, DecodeDate(day).day)).fontWeight() == QFont::Bold;
+  };
+  EXPECT_TRUE(bold(TestDay()));
+  EXPECT_FALSE(bold(TestDay() + 2));
+  withData.insert(static_cast<int>(TestDay() + 2));
+  TfrmOrvanoTVGuideDownloadManagerProgress progress;
+  progress.OnFinished = [&] { window.DataOnDiskChanged(); };
+  progress.HideProgress();  // the manager's queue ran empty
+  EXPECT_TRUE(bold(TestDay() + 2));
+  Shot(window, "calendar_marks_after_download.png");
 }

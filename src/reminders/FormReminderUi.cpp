@@ -49,6 +49,8 @@ class TReminderQtUi : public IReminderUi {
     if (!note.ChannelId.empty()) {
       std::shared_ptr<TOrvanoReminderNote> copy = note.Clone();
       open = [this, copy] {
+        // The program's own window of the same reminder has done its job too.
+        if (notify_ && notify_->Current() && notify_->Current()->Id == copy->Id) notify_->CloseCurrent();
         if (manager_) manager_->OpenGuide(*copy);
       };
     }

@@ -171,6 +171,8 @@ TEST_F(ReminderE2eTest, DueReminderReachesTheDesktopServiceWhoseActionLeadsToThe
       << ReadWholeFile(notes) << LogText();
   EXPECT_EQ(ReadWholeFile(notes), "ready\nNotify\tQuovix\tTagesschau\tBeginn am " + FormatDate(start) + " um " +
                                       FormatTime(start) + " Uhr auf Das Erste\tdefault|Zum TV-Programm\n");
+  // The program's own window of that reminder closes with it.
+  EXPECT_TRUE(WaitFor([&] { return WindowOf(guide, "Tagesschau").empty(); }));
   Shot("desktop-notification-action");
   EXPECT_EQ(Stop(guide, SIGTERM), 0);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");

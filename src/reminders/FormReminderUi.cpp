@@ -6,6 +6,7 @@
 #include "core/StrUtils.h"
 #include "platform/SoundPlayer.h"
 #include "internet/ProxyDat.h"
+#include "platform/notifications/DesktopNotifier.h"
 #include "reminders/DialogReminderService.h"
 #include "reminders/DialogReminderSetUp.h"
 #include "reminders/FormReminderNotify.h"
@@ -30,6 +31,7 @@ class TReminderQtUi : public IReminderUi {
   void SetManager(TReminderManager* manager) { manager_ = manager; }
   ~TReminderQtUi() override {
     delete list_;
+    desktop_.reset();
     notify_.reset();
   }
 
@@ -39,6 +41,27 @@ class TReminderQtUi : public IReminderUi {
         if (manager_) manager_->OpenGuide(n);
       });
     notify_->ShowReminder(note);
+    ShowDesktopNotification(note);
+  }
+  // The desktop's notification as well, when the user wants it and a service runs.
+  void ShowDesktopNotification(const TOrvanoReminderNote& note) {
+    try {
+      if (!IniFileMediaManager().Reminder().DesktopNotification()) return;
+    } catch (const std::exception& e) {
+      AppLog(std::string("Erinnerung: ") + e.what(), llWarning);
+      return;
+    }
+    if (!desktop_) desktop_ = std::make_unique<TDesktopNotifier>();
+    std::function<void()> open;
+    if (!note.ChannelId.empty()) {
+      std::shared_ptr<TOrvanoReminderNote> copy = note.Clone();
+      open = [this, copy] {
+        // The program's own window of the same reminder has done its job too.
+        if (notify_ && notify_->Current() && notify_->Current()->Id == copy->Id) notify_->CloseCurrent();
+        if (manager_) manager_->OpenGuide(*copy);
+      };
+    }
+    desktop_->Notify(note.Caption, DesktopNotificationBody(note), "Zum TV-Programm", std::move(open));
   }
   void ShowMessage(const std::string& text, bool warning) override {
     TMessageParams p;
@@ -98,6 +121,7 @@ class TReminderQtUi : public IReminderUi {
  private:
   TReminderManager* manager_ = nullptr;
   std::unique_ptr<TfrmReminderNotify> notify_;
+  std::unique_ptr<TDesktopNotifier> desktop_;
   QPointer<TfrmReminders> list_;
 };
 

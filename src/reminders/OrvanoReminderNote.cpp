@@ -271,6 +271,14 @@ std::string NotificationMarkup(const TOrvanoReminderNote& note) {
   return text;
 }
 
+std::string DesktopNotificationBody(const TOrvanoReminderNote& note) {
+  std::string body;
+  if (note.StartTime > 0)
+    body = Format("Beginn am %s um %s Uhr", {FormatDate(note.StartTime), FormatTime(note.StartTime)});
+  if (!note.ChannelName.empty()) body += (body.empty() ? "Auf " : " auf ") + note.ChannelName;
+  return body;
+}
+
 std::string MissedRemindersText(const std::vector<const TOrvanoReminderNote*>& missed) {
   if (missed.empty()) return {};
   std::string text = "Sie haben folgenden Erinnerungen verpasst:\r\n";

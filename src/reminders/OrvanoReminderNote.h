@@ -81,6 +81,10 @@ std::string SafeReminderMarkup(std::string_view storedText);
 // With no channel name the title is no link.
 std::string NotificationMarkup(const TOrvanoReminderNote& note);
 
+// The plain text under the title in the desktop's notification: when and where
+// the telecast runs ("Beginn am 14.12.2026 um 20:15 Uhr auf Nordwelle Eins").
+std::string DesktopNotificationBody(const TOrvanoReminderNote& note);
+
 // The message for reminders missed at start-up; empty when there are none.
 std::string MissedRemindersText(const std::vector<const TOrvanoReminderNote*>& missed);
 

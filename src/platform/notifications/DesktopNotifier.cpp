@@ -61,7 +61,8 @@ bool TDesktopNotifier::Available() {
     if (caps.type() == QDBusMessage::ReplyMessage && !caps.arguments().isEmpty())
       markup_ = caps.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
   }
-  available_ = up;
+  // A service that starts later is still found: only a yes is kept.
+  if (up) available_ = true;
   return up;
 }
 

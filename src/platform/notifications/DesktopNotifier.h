@@ -18,7 +18,7 @@ class TDesktopNotifier : public QObject {
   explicit TDesktopNotifier(std::string busAddress = {}, QObject* parent = nullptr);
   ~TDesktopNotifier() override;
 
-  // Whether a notification service is running; asked once, then remembered.
+  // Whether a notification service is running; once it was, it is taken to stay.
   bool Available();
   // Sends the notification; `onAction` runs when the user picks `actionLabel`.
   // False when no service takes it.

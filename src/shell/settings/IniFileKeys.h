@@ -143,7 +143,8 @@ inline constexpr int32_t clSysGrayText = static_cast<int32_t>(0xFF000011u);
   X(Reminder, LastTimeChoosen, Integer,    5,                kIniMin, kIniMax, RW) \
   X(Reminder, LastTypeChoosen, Integer,    2,                kIniMin, kIniMax, RW) \
   X(Reminder, SmsNumber,       Text,       "",               0, 0, RW) \
-  X(Reminder, SoundFile,       FolderText, "reminder.wav",   0, 0, RW)
+  X(Reminder, SoundFile,       FolderText, "reminder.wav",   0, 0, RW) \
+  X(Reminder, DesktopNotification, Boolean, true,           0, 0, RW)
 
 #define QUOVIX_INI_KEYS(X) \
   QUOVIX_INI_KEYS_Global(X) QUOVIX_INI_KEYS_User(X) QUOVIX_INI_KEYS_Proxy(X) QUOVIX_INI_KEYS_AutoUpdate(X) \

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,5 +134,47 @@ TEST_F(ReminderE2eTest, DueReminderSlidesInAndLeadsToTheGuideAndSurvivesAKill) {
   ASSERT_FALSE(AwaitWindow(again, "Quovix").empty());
   EXPECT_EQ(Stop(again, SIGTERM), 0);
   EXPECT_EQ(ParsedCaptions(List()), "Spätfilm\n");
+}
+TEST_F(ReminderE2eTest, DueReminderReachesTheDesktopServiceWhoseActionLeadsToTheGuide) {
+  if (Sh("command -v dbus-daemon").empty()) GTEST_SKIP() << "dbus-daemon missing";
+  // A private session bus with the fake notification service, which picks the
+  // action of every notification it gets.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, fds[1]);
+  ::close(fds[1]);
+  running.push_back(bus);
+  std::string address;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+  ::close(fds[0]);
+  ASSERT_FALSE(address.empty());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  const std::string notes = (dir / "notes.txt").string();
+  const int notesFd = ::open(notes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t fake = Spawn({FAKE_NOTIFICATIONS, "--invoke"}, notesFd);
+  ::close(notesFd);
+  running.push_back(fake);
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(notes) == "ready\n"; }));
+
+  const TDateTime now = Now();
+  TOrvanoReminderList list;
+  // Due once the program is surely up (a reminder due before it would be a missed one).
+  auto due = MakeNote("Tagesschau", now + 10 * kOneSecond, 1);
+  due->StartTime = now + 5 * kOneMinute;
+  const TDateTime start = due->StartTime;
+  list.Add(std::move(due));
+  WriteFileAtomic(List(), ReminderListFileText(list));
+  const pid_t guide = StartGuide();
+  // Without a click in the program: the desktop's action led to the guide.
+  ASSERT_TRUE(WaitFor([&] { return LogText().find("Erinnerung: zum TV-Programm ARD") != std::string::npos; }, 40s))
+      << ReadWholeFile(notes) << LogText();
+  EXPECT_EQ(ReadWholeFile(notes), "ready\nNotify\tQuovix\tTagesschau\tBeginn am " + FormatDate(start) + " um " +
+                                      FormatTime(start) + " Uhr auf Das Erste\tdefault|Zum TV-Programm\n");
+  // The program's own window of that reminder closes with it.
+  EXPECT_TRUE(WaitFor([&] { return WindowOf(guide, "Tagesschau").empty(); }));
+  Shot("desktop-notification-action");
+  EXPECT_EQ(Stop(guide, SIGTERM), 0);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 }  // namespace

@@ -39,7 +39,8 @@ class ShoppingE2eTest : public TE2eTest {
     ASSERT_EQ(RunToEnd({exe, "program-channels", "--data", data, "--program", app + "/Quovix", "--all"}), 0);
     ASSERT_TRUE(ServeFor({exe, "serve", "--root", data, "--port", "0", "--access-log", (dir / "access.log").string()},
                          app + "/Quovix", server, out, base));
-    WriteFileAtomic(app + "/Quovix.ini", "[MessageDialogs]\nShowConfirmAppClose=0\n");
+    // An earlier search in the history, in the settings file's code page.
+    WriteFileAtomic(app + "/Quovix.ini", "[MessageDialogs]\nShowConfirmAppClose=0\n[Shopping]\nMRU0=Gr\xF6\xDF" "e\n");
     // The recording opener comes first on PATH.
     fs::create_directories(dir / "bin");
     WriteFileAtomic((dir / "bin/xdg-open").string(), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" +
@@ -148,12 +149,13 @@ TEST_F(ShoppingE2eTest, MenuOpensTheWindowSearchesReachTheShopPageAndTheHistoryS
   ASSERT_FALSE(shopping.empty());
   Shot("window");
 
-  // The first shop (eBay): the text is added as "q", encoded as UTF-8.
-  Sh("xdotool windowfocus --sync " + shopping + " type --delay 30 'Größe & #1'");
+  // The first shop (eBay): the text is added as "q", encoded. (Typed in ASCII:
+  // xdotool's typing of other letters is not reliable.)
+  Sh("xdotool windowfocus --sync " + shopping + " type --delay 30 'Tatort & #1'");
   Keys(shopping, "Return");
   AnswerHint();
   ASSERT_TRUE(WaitFor([&] { return Opened().size() == 1; }, kWait));
-  const std::string ebay = base + "seiten/einkauf.html?shop=ebay&q=Gr%C3%B6%C3%9Fe%20%26%20%231";
+  const std::string ebay = base + "seiten/einkauf.html?shop=ebay&q=Tatort%20%26%20%231";
   EXPECT_EQ(Opened()[0], ebay);
   EXPECT_NE(Page(ebay).find("Einkaufssuche"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return AccessLogGets((dir / "access.log").string(), "/seiten/einkauf.html").size() == 1; },
@@ -163,23 +165,25 @@ TEST_F(ShoppingE2eTest, MenuOpensTheWindowSearchesReachTheShopPageAndTheHistoryS
   // The next shop (the price comparison) takes the results per page as well.
   Keys(shopping, "ctrl+Next Return");
   ASSERT_TRUE(WaitFor([&] { return Opened().size() == 2; }, kWait));
-  EXPECT_EQ(Opened()[1], base + "seiten/einkauf.html?shop=preisvergleich&anzahl=10&q=Gr%C3%B6%C3%9Fe%20%26%20%231");
+  EXPECT_EQ(Opened()[1], base + "seiten/einkauf.html?shop=preisvergleich&anzahl=10&q=Tatort%20%26%20%231");
   Shot("searched");
-  // Stored in the settings file's code page.
-  EXPECT_NE(Ini().find("MRU0=Gr\xF6\xDF" "e & #1"), std::string::npos) << Ini();
+  // Newest first, the earlier one kept.
+  EXPECT_NE(Ini().find("MRU0=Tatort & #1"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("MRU1=Gr\xF6\xDF" "e"), std::string::npos) << Ini();
 
-  // Escape hides the window; the menu brings it back.
+  // Escape hides the window.
   Keys(shopping, "Escape");
   ASSERT_TRUE(WaitFor([&] { return WindowNamed("Shopping").empty(); }, kWait));
   StopGuide();
 
-  // After a restart the box offers the stored text: Down picks it.
+  // After a restart the box offers both texts: the second Down picks the older
+  // one, whose letters go out as UTF-8.
   StartGuide(false);
   const std::string again = OpenShopping();
   ASSERT_FALSE(again.empty());
-  Keys(again, "Down Return");
+  Keys(again, "Down Down Return");
   ASSERT_TRUE(WaitFor([&] { return Opened().size() == 3; }, kWait));
-  EXPECT_EQ(Opened()[2], ebay);
+  EXPECT_EQ(Opened()[2], base + "seiten/einkauf.html?shop=ebay&q=Gr%C3%B6%C3%9Fe");
   Shot("restarted");
   StopGuide();
 }

@@ -4,8 +4,8 @@
 
 #include "core/FileUtils.h"
 #include "core/StrUtils.h"
-#include "platform/SoundPlayer.h"
 #include "internet/ProxyDat.h"
+#include "platform/SoundPlayer.h"
 #include "platform/notifications/DesktopNotifier.h"
 #include "reminders/DialogReminderService.h"
 #include "reminders/DialogReminderSetUp.h"

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,14 +107,18 @@ TEST_F(ClockSetter, SetLaterReturnsAtOnceAndAnswersThroughTheEventLoop) {
     int answers = 0;
     bool ok = !fail;
     std::string error = "unset";
+    QEventLoop loop;
     setter.SetTimeLater(1780315200000000LL, [&](bool k, const std::string& e) {
       ++answers;
       ok = k;
       error = e;
+      loop.quit();
     });
     EXPECT_EQ(answers, 0);
     EXPECT_EQ(fake.Line(), "SetTime 1780315200000000 0 0 0");
-    for (int i = 0; i < 2000 && answers == 0; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // Until the answer comes (bounded by the call's own time-out).
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (answers == 0) loop.exec();
     ASSERT_EQ(answers, 1);
     EXPECT_EQ(ok, !fail);
     EXPECT_EQ(error.empty(), !fail) << error;

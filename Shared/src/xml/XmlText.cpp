@@ -191,7 +191,10 @@ void NormalizeXmlSourceInto(std::string& out, std::string_view data) {
     }
     const unsigned char b = u[i];
     if (b >= 0x80) {
-      if (const size_t len = Utf8SequenceLength(u + i, n - i)) {
+      // A byte not followed by a continuation byte is Windows-1252 whatever it
+      // is; asked first, as one branch, since the leads' ranges mix there.
+      const bool continued = i + 1 < n && (u[i + 1] & 0xC0) == 0x80;
+      if (const size_t len = continued ? Utf8SequenceLength(u + i, n - i) : 0) {
         std::memcpy(o, d + i, len);
         o += len;
         i += len;

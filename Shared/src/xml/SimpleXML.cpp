@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/StrUtils.h"
 #include "xml/XmlText.h"
 
@@ -17,6 +21,14 @@ bool IsTagBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'
 // The first `c` in [p, end), or end. Between tags the distance is mostly
 // short, so the first words are searched inline; memchr pays off on long texts.
 const char* FindByte(const char* p, const char* end, char c) {
+#if defined(__SSE2__)
+  const __m128i pattern = _mm_set1_epi8(c);
+  for (int k = 0; k < 4 && end - p >= 16; ++k, p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern)));
+    if (hits) return p + std::countr_zero(hits);
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
@@ -30,6 +42,7 @@ const char* FindByte(const char* p, const char* end, char c) {
       if (zero) return p + std::countr_zero(zero) / 8;
     }
   }
+#endif
   const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
   return hit ? static_cast<const char*>(hit) : end;
 }

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/CodePage.h"
 
 namespace {
@@ -140,14 +144,35 @@ void NormalizeXmlSourceInto(std::string& out, std::string_view data) {
   const auto* u = reinterpret_cast<const unsigned char*>(d);
   const size_t n = data.size();
   const auto& win1252 = Win1252Utf8Table();
-  // Plain text goes over eight bytes at a time, written before it is looked
-  // at; only the bytes that need a look are handled one by one.
-  constexpr size_t kStep = 16;
+  // Plain text goes over in blocks, written before it is looked at; only the
+  // bytes that need a look are handled one by one. A step writes a block and at
+  // most four bytes after its first look.
+  constexpr size_t kStep = 32;
   TOutBuffer buffer(out, n + n / 8 + 2 * kStep);
   char*& o = buffer.Pos();
   size_t i = 0;
   while (i < n) {
     buffer.Room(kStep);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the vector unit has them: German text has
+    // a letter that needs a look every twenty bytes or so.
+    if (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+      const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+      const unsigned marks = high | (cr & ~(lf >> 1)) | (lf & ~(cr << 1));
+      if (!marks) {
+        i += 16;
+        o += 16;
+        continue;
+      }
+      const auto k = static_cast<size_t>(std::countr_zero(marks));
+      i += k;
+      o += k;
+    } else
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       if (i + 8 <= n) {
         uint64_t w;
@@ -164,25 +189,28 @@ void NormalizeXmlSourceInto(std::string& out, std::string_view data) {
         o += k;
       }
     }
-    if (!NeedsLook(u[i])) {
-      *o++ = d[i++];
-      continue;
-    }
     const unsigned char b = u[i];
-    if (b == '\r' || b == '\n') {
+    if (b >= 0x80) {
+      // A byte not followed by a continuation byte is Windows-1252 whatever it
+      // is; asked first, as one branch, since the leads' ranges mix there.
+      const bool continued = i + 1 < n && (u[i + 1] & 0xC0) == 0x80;
+      if (const size_t len = continued ? Utf8SequenceLength(u + i, n - i) : 0) {
+        std::memcpy(o, d + i, len);
+        o += len;
+        i += len;
+      } else {
+        const TWin1252Utf8& e = win1252[b - 0x80];
+        std::memcpy(o, e.bytes, sizeof e.bytes);
+        o += e.size;
+        ++i;
+      }
+    } else if (b == '\r' || b == '\n') {
       // CR LF stays, a lone CR or LF becomes CR LF.
       *o++ = '\r';
       *o++ = '\n';
       i += (b == '\r' && i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
-    } else if (const size_t len = Utf8SequenceLength(u + i, n - i)) {
-      std::memcpy(o, d + i, len);
-      o += len;
-      i += len;
     } else {
-      const TWin1252Utf8& e = win1252[b - 0x80];
-      std::memcpy(o, e.bytes, sizeof e.bytes);
-      o += e.size;
-      ++i;
+      *o++ = d[i++];
     }
   }
   buffer.Finish();

@@ -195,7 +195,7 @@ void TTVGuideSeacher::Start(const TTVGuideSearchParams& params, TSearchDataSourc
       std::atomic<int64_t> announcedDay{-1};
       auto work = [&] {
         TTypeManagerChannel reader(std::string(), r->source.PassPhrase);
-        std::string bytes, candidates;
+        std::string bytes, candidates, inflated;
         for (;;) {
           const size_t i = next.fetch_add(1);
           if (i >= items.size() || r->cancelled) return;
@@ -214,15 +214,16 @@ void TTVGuideSeacher::Start(const TTVGuideSearchParams& params, TSearchDataSourc
           if (r->cache) text = r->cache->Find(item.path, st.st_size, changed);
           if (!text) {
             if (!TryReadWholeFile(item.path, bytes, size_t(64) << 20)) continue;
-            auto plain = std::make_shared<std::string>();
             try {
               TKryptUtils::DecryptStreamWithHash(bytes, r->source.PassPhrase);
-              TStreamCompression::InflateTo(bytes, *plain);
+              inflated.clear();
+              TStreamCompression::InflateTo(bytes, inflated);
             } catch (const std::exception&) {
               continue;  // a damaged file counts as missing
             }
-            plain->shrink_to_fit();
-            text = plain;
+            // Inflating into a buffer that keeps its capacity, then one copy
+            // of the exact size, spares the growing and shrinking per file.
+            text = std::make_shared<const std::string>(inflated);
             if (r->cache) r->cache->Store(item.path, st.st_size, changed, text);
           }
           if (r->cancelled) return;

@@ -900,6 +900,7 @@ void TfrmTVGuideSearch::BringToFront() {
 void TfrmTVGuideSearch::SearchClicked(bool ask) {
   btnSearch->setEnabled(false);
   if (FSearcher && FRunning) {
+    FStopped = true;
     FSearcher->Stop(true);
     btnSearch->setEnabled(true);
     return;
@@ -924,6 +925,7 @@ void TfrmTVGuideSearch::StartSearch() {
   events.OnStart = [this] {
     btnSearch->setText("Abbrechen");
     FRunning = true;
+    FStopped = false;
     FAnimation = 0;
     FTimer->start();
     FBusy->show();
@@ -973,8 +975,9 @@ void TfrmTVGuideSearch::Finished(const std::string& error) {
   FProgress.clear();
   ShowStatus();
   if (FHandler.Environment().log)
-    FHandler.Environment().log(error.empty() ? "Suche beendet: " + std::to_string(FModel->Count()) + " Sendungen gefunden"
-                                             : "Suche abgebrochen: " + error);
+    FHandler.Environment().log(!error.empty() ? "Suche abgebrochen: " + error
+                               : (FStopped ? "Suche gestoppt: " : "Suche beendet: ") +
+                                     std::to_string(FModel->Count()) + " Sendungen gefunden");
   if (!error.empty()) Inform(error, TMsgDlgType::mtError);
 }
 
@@ -1158,8 +1161,12 @@ void TfrmTVGuideSearch::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
       }
-      if (r.result == mrYes && FSearcher) FSearcher->Stop(false);
+      if (r.result == mrYes && FSearcher) {
+        FStopped = true;
+        FSearcher->Stop(false);
+      }
     } else {
+      FStopped = true;
       FSearcher->Stop(false);
     }
   }

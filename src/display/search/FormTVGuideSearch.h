@@ -175,6 +175,8 @@ class TfrmTVGuideSearch : public TfrmOrvanoCustomBase {
   std::unique_ptr<TTVGuideSearchParams> FParams;
   std::unique_ptr<TTVGuideSeacher> FSearcher;
   bool FRunning = false;
+  // The user ended the running search (closing the window or the button).
+  bool FStopped = false;
   std::string FStatus, FProgress;
   int FAnimation = 0;
   std::string FSearchText;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -34,11 +35,12 @@ class SearchE2eTest : public TE2eTest {
     app = (dir / "app").string();
     today = TVDayOf(Now());
     const std::string exe = TDataServerProcess::kExe;
-    ASSERT_EQ(RunToEnd({exe, "generate", "--out", data, "--channels", "4", "--days-before", "0", "--days-after", "1",
+    ASSERT_EQ(RunToEnd({exe, "generate", "--out", data, "--channels", std::to_string(channels), "--days-before", "0",
+                        "--days-after", "1",
                         "--seed", "5", "--today", FormatDate(today)}),
               0);
     ASSERT_EQ(RunToEnd({exe, "program-channels", "--data", data, "--program", app + "/Quovix", "--all"}), 0);
-    WriteFileAtomic(app + "/Quovix.ini", "[TVGuide]\nDownloadBlock=1\n[MessageDialogs]\nShowConfirmAppClose=0\n");
+    WriteFileAtomic(app + "/Quovix.ini", "[TVGuide]\nDownloadBlock=1\n[MessageDialogs]\nShowConfirmAppClose=0\n" + iniExtra);
     // A title of today made of letters and blanks only, to type.
     const std::string xml = (dir / "listing.xml").string();
     ASSERT_EQ(RunToEnd({exe, "export-xmltv", data, "--out", xml}), 0);
@@ -87,10 +89,10 @@ class SearchE2eTest : public TE2eTest {
     return text;
   }
   // The counts of the finished runs in the log, in order.
-  std::vector<int> Runs() const {
+  std::vector<int> Runs(const char* how = "beendet") const {
     std::vector<int> counts;
     const std::string log = Log();
-    const std::regex re("Suche beendet: ([0-9]+) Sendungen gefunden");
+    const std::regex re(std::string("Suche ") + how + ": ([0-9]+) Sendungen gefunden");
     for (std::sregex_iterator it(log.begin(), log.end(), re), end; it != end; ++it) counts.push_back(std::stoi((*it)[1]));
     return counts;
   }
@@ -105,9 +107,27 @@ class SearchE2eTest : public TE2eTest {
     Sh(std::string("import -window root ") + QUOVIX_SHOT_DIR + "/search-" + name + ".png");
   }
 
+  // The hits of the command-line search over the same folder.
+  size_t CommandLineHits(const std::string& text) const {
+    const std::string lines = Sh(std::string(QUOVIX_SEARCH_EXE) + " --program " + app + " '" + text + "' | wc -l");
+    return static_cast<size_t>(std::stoul(lines.empty() ? "0" : lines));
+  }
+
+  int channels = 4;
+  std::string iniExtra;
   std::string data, app, title, main;
   TDateTime today = 0;
   pid_t guide = -1;
+};
+
+// Enough channels that a search for every telecast of today is still running
+// when the window closes; closing stops it without a question.
+class SearchCancelE2eTest : public SearchE2eTest {
+ protected:
+  SearchCancelE2eTest() {
+    channels = 400;
+    iniExtra = "ShowConfirmCancelTVGuideSearchOnClose=0\n";
+  }
 };
 
 TEST_F(SearchE2eTest, SearchOpenHitBadMaskMacroOverRestartAndMenu) {
@@ -169,6 +189,42 @@ TEST_F(SearchE2eTest, SearchOpenHitBadMaskMacroOverRestartAndMenu) {
   ASSERT_TRUE(WaitFor([&] { return Runs().size() == 3; }, kWait)) << Log();
   EXPECT_EQ(Runs()[2], Runs()[0]);
   Shot("macro-menu");
+}
+
+TEST_F(SearchCancelE2eTest, ClosingTheWindowStopsTheRunningSearch) {
+  ASSERT_NO_FATAL_FAILURE(StartGuide(true));
+  const std::string folder = ChannelDayFolder(app + "/tvdata", today);
+  ASSERT_TRUE(WaitFor([&] {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) n += e.path().extension() == ".dat";
+    return n == static_cast<size_t>(channels);
+  }, kWait));
+  const size_t all = CommandLineHits("*");
+  ASSERT_GT(all, 1000u);
+
+  // Every telecast of today; Escape closes the window while the list fills.
+  Keys(main, "ctrl+s");
+  const std::string sw = WaitWindow("TV Programm - Suche");
+  ASSERT_FALSE(sw.empty());
+  Type(sw, "*");
+  Keys(sw, "Return Escape");
+  ASSERT_TRUE(WaitFor([&] { return Runs("gestoppt").size() == 1; }, kWait)) << Log();
+  EXPECT_LT(static_cast<size_t>(Runs("gestoppt")[0]), all);
+  EXPECT_TRUE(Runs().empty()) << Log();
+
+  // The program goes on: the window again, and a search whose list holds its
+  // own hits only.
+  Keys(main, "ctrl+s");
+  const std::string again = WaitWindow("TV Programm - Suche");
+  ASSERT_FALSE(again.empty());
+  Shot("stopped");
+  Keys(again, "ctrl+a BackSpace");
+  Type(again, title);
+  Keys(again, "Return");
+  ASSERT_TRUE(WaitFor([&] { return Runs().size() == 1; }, kWait)) << Log();
+  EXPECT_EQ(static_cast<size_t>(Runs()[0]), CommandLineHits(title));
+  EXPECT_EQ(::kill(guide, 0), 0);
+  Shot("after-stop");
 }
 
 }  // namespace

@@ -361,6 +361,22 @@ void TTVGuideDayLayout::Build(const TDaysChannels* days, TDateTime day, TTVGuide
   }
 }
 
+int TTVGuideDayLayout::ContentYOfMoment(TDateTime now) const {
+  if (FEmptyDay || FChannels.empty()) return -1;
+  const int64_t n = DateTimeToMSecs(now), date = DateTimeToMSecs(DateOf(FDay));
+  for (int r = 0; r < RowCount(); ++r) {
+    const TTVGuideRow& row = FRows[static_cast<size_t>(r)];
+    if (row.Kind != TTVGuideRowKind::TimeLine || FEngine.Height(r) <= 0) continue;
+    const auto b = static_cast<size_t>(row.BlockIndex);
+    const TTVGuideTimeLine& line = FChannels.front()->Blocks[b].Lines[static_cast<size_t>(row.LineIndex)];
+    const int64_t day = date + BlockTable[b].DayOffset * kMsDay;
+    const int64_t start = day + std::llround(line.Start * kMsDay), end = day + std::llround(line.End * kMsDay);
+    if (n < start || n >= end) continue;
+    return FEngine.Top(r) + static_cast<int>((n - start) * (FEngine.Height(r) - 1) / (end - start));
+  }
+  return -1;
+}
+
 int TTVGuideDayLayout::ColumnLeft(int column) const {
   if (column <= 0) return 0;
   return kTimeColumnWidth + (column - 1) * kChannelColumnWidth;

@@ -198,6 +198,10 @@ class TTVGuideDayLayout {
   // the entry of channel column `channelIndex` (0-based) running at that time.
   // -1 without time lines.
   int ContentTopOfTime(TDateTime timeOfDay, int channelIndex) const;
+  // Content y of the moment `now` inside the shown time line holding it, in
+  // proportion to the line's two hours; -1 when no shown line holds it (another
+  // day, or a line without telecasts).
+  int ContentYOfMoment(TDateTime now) const;
 
   TTVGuideHit HitTest(TDisplayPoint content) const;
   // Moves a channel column (1-based column numbers); layout only reorders.

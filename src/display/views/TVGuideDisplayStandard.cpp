@@ -164,6 +164,7 @@ void TTVGuideDisplayStandard::paintEvent(QPaintEvent* event) {
   if (!body.isEmpty()) {
     const auto [first, last] = FLayout.Rows().RowsIn(body.top() + offsetY, body.bottom() + 1 + offsetY);
     for (int row = first; row <= last; ++row) PaintRow(p, row, body, now);
+    if (FSettings.ShowNowLine) PaintNowLine(p, body, now);
   }
   if (update.top() < kHeaderHeight) PaintHeader(p, update);
 }
@@ -266,6 +267,23 @@ void TTVGuideDisplayStandard::PaintEntry(QPainter& p, const TTVGuideEntryLayout&
     p.drawText(QRect(sub.left(), sub.top(), 135, sub.height()), TQtTextMeasurer::kWrapFlags,
                QStr(std::string(TrimView(t.Ut()))));
   }
+}
+
+int TTVGuideDisplayStandard::NowLineY(TDateTime now) const {
+  if (!FSettings.ShowNowLine || FLayout.IsEmptyDay()) return -1;
+  const int y = FLayout.ContentYOfMoment(now);
+  return y < 0 ? -1 : y - ContentOffset().y();
+}
+
+void TTVGuideDisplayStandard::PaintNowLine(QPainter& p, const QRect& body, TDateTime now) {
+  const int y = NowLineY(now);
+  if (y < body.top() || y > body.bottom()) return;
+  const int right = std::min(viewport()->width(), FLayout.ContentWidth() - ContentOffset().x());
+  p.save();
+  p.setClipRect(body);
+  p.setPen(QPen(Q(ColorFromStored(FSettings.ColorForCurrentTele)), 1));
+  p.drawLine(0, y, right - 1, y);
+  p.restore();
 }
 
 void TTVGuideDisplayStandard::PaintHeader(QPainter& p, const QRect& update) {

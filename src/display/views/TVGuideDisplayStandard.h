@@ -61,6 +61,9 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   const TTVGuideViewSettings& Settings() const { return FSettings; }
   // The hint window's picture loading, shown as the check of "Bilder anzeigen".
   void SetHintImagesEnabled(bool on) { FHintImagesEnabled = on; }
+  // Viewport y of the now line at `now`, or -1 when it is not drawn (setting
+  // off, another day, a hidden line).
+  int NowLineY(TDateTime now) const;
 
   // Events for the window.
   std::function<void(TTVGuideDisplayStandard*, TTeleCasting* telecast, QRect globalRect, QPoint globalPos)> OnOpenHint;
@@ -111,6 +114,7 @@ class TTVGuideDisplayStandard : public QAbstractScrollArea {
   void FinishColumnDrag(QPoint viewportPoint);
 
   void PaintHeader(QPainter& p, const QRect& update);
+  void PaintNowLine(QPainter& p, const QRect& body, TDateTime now);
   void PaintEmptyView(QPainter& p);
   void PaintRow(QPainter& p, int row, const QRect& update, TDateTime now);
   void PaintCell(QPainter& p, int row, int column, const QRect& cell, TDateTime now);

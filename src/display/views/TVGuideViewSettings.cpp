@@ -18,6 +18,7 @@ TTVGuideViewSettings TTVGuideViewSettings::FromIni(const TIniFileSectionTVGuide&
   v.PanningStepWidth = s.PanningStepWidth();
   v.PanningInvertAxisX = s.PanningInvertAxisX();
   v.PanningInvertAxisY = s.PanningInvertAxisY();
+  v.ShowNowLine = s.ShowNowLine();
   return v;
 }
 

@@ -25,6 +25,7 @@ struct TTVGuideViewSettings {
   int PanningStepWidth = 1;
   bool PanningInvertAxisX = false;
   bool PanningInvertAxisY = false;
+  bool ShowNowLine = true;  // the line across the grid at the current time
 
   static TTVGuideViewSettings FromIni(const TIniFileSectionTVGuide& section);
   // From the program's settings object when it exists, else the defaults.

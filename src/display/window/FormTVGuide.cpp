@@ -346,8 +346,9 @@ void TfrmTVGuide::LoadProgressTick() {
 void TfrmTVGuide::RefreshTimerTick() {
   if (isVisible()) {
     const TDateTime now = FHooks.Now();
-    // Finished telecasts turn grey with time: at most one repaint a minute.
-    if (now - FLastRepaint >= 1.0 / 1440 && FView->Settings().FinishedTelecastingGrayed) {
+    // Finished telecasts turn grey and the now line moves with time: at most one repaint a minute.
+    const TTVGuideViewSettings& s = FView->Settings();
+    if (now - FLastRepaint >= 1.0 / 1440 && (s.FinishedTelecastingGrayed || s.ShowNowLine)) {
       FView->viewport()->update();
       FNavigatorView->viewport()->update();
       FLastRepaint = now;

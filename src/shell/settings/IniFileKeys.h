@@ -124,6 +124,7 @@ inline constexpr int32_t clSysGrayText = static_cast<int32_t>(0xFF000011u);
   X(TVGuide, PanningEnabled,                           Boolean, true,                        0, 0, RW) \
   X(TVGuide, PanningInvertAxisX,                       Boolean, false,                       0, 0, RW) \
   X(TVGuide, PanningInvertAxisY,                       Boolean, false,                       0, 0, RW) \
+  X(TVGuide, ShowNowLine,                              Boolean, true,                        0, 0, RW) \
   X(TVGuide, FavoritesFileName,                        Path,    "data\\favorites.dat",       0, 0, RO) \
   X(TVGuide, FavoritesPacked,                          Boolean, false,                       0, 0, RO) \
   X(TVGuide, FavoritesShowInView,                      Boolean, true,                        0, 0, RW) \

@@ -307,3 +307,61 @@ TEST(DisplayImages, GreyImageKeepsMagentaAndGreysTheRest) {
   EXPECT_FALSE(images.Image("MOVIE_GREY").isNull());
   EXPECT_TRUE(images.Image("NOPE").isNull());
 }
+
+TEST_F(ViewFixture, NowLineAtTheClocksPlaceInItsTimeLine) {
+  struct Case {
+    const char* name;
+    TDateTime clock;
+    int block, line;     // -1: no line
+    int numerator, denominator;  // share of the line's two hours gone
+    bool setting = true;
+  };
+  const Case cases[] = {
+      {"evening", TestDay() + EncodeTime(19, 0, 0), 2, 0, 1, 2},
+      {"line start", TestDay() + EncodeTime(6, 0, 0), 0, 0, 0, 1},
+      {"after midnight", TestDay() + 1 + EncodeTime(3, 30, 0), 3, 1, 3, 4},
+      {"yesterday", TestDay() - 1 + EncodeTime(19, 0, 0), -1, -1, 0, 1},
+      {"after the TV day", TestDay() + 1 + EncodeTime(6, 0, 0), -1, -1, 0, 1},
+      {"setting off", TestDay() + EncodeTime(19, 0, 0), -1, -1, 0, 1, false},
+  };
+  const auto& l = view->Layout();
+  for (const Case& c : cases) {
+    settings.ShowNowLine = c.setting;
+    view->SetSettings(settings);
+    now = c.clock;
+    int row = -1;
+    for (int r = 0; r < l.RowCount(); ++r)
+      if (l.Row(r).BlockIndex == c.block && l.Row(r).LineIndex == c.line) row = r;
+    if (c.block < 0) {
+      EXPECT_EQ(view->NowLineY(now), -1) << c.name;
+      continue;
+    }
+    ASSERT_GE(row, 0) << c.name;
+    view->verticalScrollBar()->setValue(l.Rows().Top(row) - 10);
+    const int content = l.Rows().Top(row) + (l.Rows().Height(row) - 1) * c.numerator / c.denominator;
+    const int y = ToViewport(0, content).y();
+    EXPECT_EQ(view->NowLineY(now), y) << c.name;
+    // Painted in the running telecast's colour across the channel columns, not in the header.
+    const QImage img = Grab();
+    for (int x : {5, l.ColumnLeft(1) + 170, l.ColumnLeft(3) + 100})
+      EXPECT_EQ(img.pixelColor(x, y), Rgb(255, 0, 0)) << c.name << " x " << x;
+    EXPECT_NE(img.pixelColor(l.ColumnLeft(1) + 170, y - 2), Rgb(255, 0, 0)) << c.name;
+  }
+}
+
+TEST_F(ViewFixture, NowLineMovesWithTheClockOnRepaint) {
+  const auto& l = view->Layout();
+  now = TestDay() + EncodeTime(18, 0, 0);
+  const int before = view->NowLineY(now);
+  ASSERT_GE(before, 0);
+  view->verticalScrollBar()->setValue(l.Rows().Top(l.Rows().RowAt(before + view->verticalScrollBar()->value() -
+                                                                   TTVGuideDisplayStandard::kHeaderHeight)));
+  const int top = view->NowLineY(now);
+  EXPECT_EQ(Grab().pixelColor(l.ColumnLeft(2) + 170, top), Rgb(255, 0, 0));
+  now = TestDay() + EncodeTime(19, 30, 0);
+  const int later = view->NowLineY(now);
+  EXPECT_GT(later, top);
+  const QImage img = Grab();
+  EXPECT_EQ(img.pixelColor(l.ColumnLeft(2) + 170, later), Rgb(255, 0, 0));
+  EXPECT_NE(img.pixelColor(l.ColumnLeft(2) + 170, top), Rgb(255, 0, 0));
+}

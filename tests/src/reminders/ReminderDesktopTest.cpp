@@ -2,10 +2,6 @@
 // service on that private bus, and picking its action opens the guide at the
 // telecast.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -17,10 +13,9 @@
 #include "reminders/FormReminderUi.h"
 #include "reminders/ReminderTestData.h"
 #include "shell/settings/IniFileMediaManager.h"
+#include "support/LineChild.h"
 #include "support/QtTestApp.h"
 #include "support/TestHelpers.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,44 +30,9 @@ TEST(ReminderDesktop, BodyNamesStartAndChannel) {
 }
 
 // The fake service with "--invoke": it picks every notification's action.
-class TFakeService {
+class TFakeService : public TLineChild {
  public:
-  TFakeService() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string program = FAKE_NOTIFICATIONS, flag = "--invoke";
-    char* argv[] = {program.data(), flag.data(), nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = ::fdopen(fds[0], "r");
-  }
-  ~TFakeService() {
-    Stop();
-    if (out_ != nullptr) std::fclose(out_);
-  }
-  void Stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  std::string Line() {
-    char buf[1024];
-    if (out_ == nullptr || std::fgets(buf, sizeof buf, out_) == nullptr) return {};
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
+  TFakeService() : TLineChild(FAKE_NOTIFICATIONS, {"--invoke"}) {}
 };
 
 TEST(ReminderDesktop, DueReminderReachesTheServiceAndItsActionOpensTheGuide) {

@@ -1,10 +1,6 @@
 // Runs inside dbus-run-session: the clock setter talks to a fake timedated on
 // that private bus, never to the system's.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,54 +11,16 @@
 
 #include "exacttime/FakeSntpServer.h"
 #include "platform/clocksetter/TimedatedClockSetter.h"
-
-extern char** environ;
+#include "support/LineChild.h"
 
 namespace {
 
-// The fake service as a child whose stdout we read line by line.
-class TFakeTimedated {
+// The fake timedated, "--fail" to refuse every call.
+class TFakeTimedated : public TLineChild {
  public:
-  explicit TFakeTimedated(bool fail) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string program = FAKE_TIMEDATED;
-    std::string flag = "--fail";
-    char* argv[] = {program.data(), fail ? flag.data() : nullptr, nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = ::fdopen(fds[0], "r");
-  }
-  ~TFakeTimedated() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ != nullptr) std::fclose(out_);
-  }
-  // The next line it printed; empty when it ended.
-  std::string Line() {
-    char buf[256];
-    if (out_ == nullptr || std::fgets(buf, sizeof buf, out_) == nullptr) return {};
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
+  explicit TFakeTimedated(bool fail)
+      : TLineChild(FAKE_TIMEDATED, fail ? std::vector<std::string>{"--fail"} : std::vector<std::string>{}) {}
 };
-
-std::string SessionBus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return address != nullptr ? address : "";
-}
 
 class ClockSetter : public ::testing::Test {
  protected:

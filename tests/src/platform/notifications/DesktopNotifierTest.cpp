@@ -1,67 +1,25 @@
 // Runs inside dbus-run-session: the notifier talks to a fake notification
 // service on that private bus, never to the desktop's.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/notifications/DesktopNotifier.h"
-
-extern char** environ;
+#include "support/LineChild.h"
 
 namespace {
 
-// The fake service as a child whose stdout we read line by line.
-class TFakeService {
+// The fake notification service with its flags.
+class TFakeService : public TLineChild {
  public:
-  explicit TFakeService(std::vector<std::string> flags) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string program = FAKE_NOTIFICATIONS;
-    std::vector<char*> argv{program.data()};
-    for (auto& f : flags) argv.push_back(f.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = ::fdopen(fds[0], "r");
-  }
-  ~TFakeService() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ != nullptr) std::fclose(out_);
-  }
-  std::string Line() {
-    char buf[1024];
-    if (out_ == nullptr || std::fgets(buf, sizeof buf, out_) == nullptr) return {};
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
+  explicit TFakeService(std::vector<std::string> flags) : TLineChild(FAKE_NOTIFICATIONS, std::move(flags)) {}
 };
-
-std::string SessionBus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return address != nullptr ? address : "";
-}
 
 // Runs the event loop of the test until `done` or a bound.
 template <class F>

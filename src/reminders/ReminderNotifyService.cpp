@@ -100,6 +100,26 @@ bool TReminderNotifyService::RegisterSms(TOrvanoReminderNote& note, bool silent)
   return result == smsJobCreated;
 }
 
+// One job call on the worker behind the wait window; false when the user ended
+// the wait or the call threw (then already told), else its answer in `ok`.
+bool TReminderNotifyService::RunMailCall(const std::string& text,
+                                         const std::function<bool(const TCancelHook&)>& call, bool& ok) {
+  std::exception_ptr error;
+  if (!deps_.ui->RunCall(text, [&](const TCancelHook& cancelled) {
+        try {
+          ok = call(cancelled);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }))
+    return false;
+  if (error) {
+    deps_.ui->Message(ExceptionText(error), true);
+    return false;
+  }
+  return true;
+}
+
 bool TReminderNotifyService::AddMailJob(TOrvanoReminderNote& note, bool silent) {
   TNotifyServiceConfig c;
   if (!Config(c) || !deps_.ui || !deps_.login) return false;
@@ -116,19 +136,10 @@ bool TReminderNotifyService::AddMailJob(TOrvanoReminderNote& note, bool silent) 
   request.MessageText = EMailJobMessageText(note.Text);
   if (!deps_.login->GetLogIn(request.UserName, request.Password)) return false;
   bool ok = false;
-  std::exception_ptr error;
-  if (!deps_.ui->RunCall("Die E-Mail-Erinnerung wird eingerichtet...", [&](const TCancelHook& cancelled) {
-        try {
-          ok = TEMailNotification::AddJob(request, response, cancelled);
-        } catch (...) {
-          error = std::current_exception();
-        }
-      }))
+  if (!RunMailCall("Die E-Mail-Erinnerung wird eingerichtet...",
+                   [&](const TCancelHook& cancelled) { return TEMailNotification::AddJob(request, response, cancelled); },
+                   ok))
     return false;
-  if (error) {
-    deps_.ui->Message(ExceptionText(error), true);
-    return false;
-  }
   if (ok) {
     note.ExternalId = Trim(response.TriggerId);
     return true;
@@ -161,19 +172,10 @@ bool TReminderNotifyService::DeleteMailJob(TOrvanoReminderNote& note) {
   request.TriggerId = note.ExternalId;
   if (!deps_.login->GetLogIn(request.UserName, request.Password)) return false;
   bool ok = false;
-  std::exception_ptr error;
-  if (!deps_.ui->RunCall("Die E-Mail-Erinnerung wird gelöscht...", [&](const TCancelHook& cancelled) {
-        try {
-          ok = TEMailNotification::RemoveJob(request, response, cancelled);
-        } catch (...) {
-          error = std::current_exception();
-        }
-      }))
+  if (!RunMailCall("Die E-Mail-Erinnerung wird gelöscht...",
+                   [&](const TCancelHook& cancelled) { return TEMailNotification::RemoveJob(request, response, cancelled); },
+                   ok))
     return false;
-  if (error) {
-    deps_.ui->Message(ExceptionText(error), true);
-    return false;
-  }
   if (ok) {
     note.ExternalId.clear();
     return true;

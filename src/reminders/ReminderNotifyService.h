@@ -52,6 +52,7 @@ class TReminderNotifyService : public IReminderNotifyService {
 
  private:
   bool Config(TNotifyServiceConfig& out) const;
+  bool RunMailCall(const std::string& text, const std::function<bool(const TCancelHook&)>& call, bool& ok);
   void Log(const std::string& text, TLogLevel level) const;
 
   TNotifyServiceDeps deps_;

@@ -1,5 +1,7 @@
 #include "dataserver/NotifyServices.h"
 
+#include <optional>
+
 #include "core/CodePage.h"
 #include "core/StrUtils.h"
 #include "crypt/Hashing.h"
@@ -80,18 +82,26 @@ int CheckRequest(const TXmlDomDocument& doc, const TNotifyServiceOptions& o) {
   return 0;
 }
 
+// Reads a job request and checks its login; the answer when it is refused.
+std::optional<TServiceAnswer> ReadRequest(std::string_view body, const TNotifyServiceOptions& o,
+                                          TXmlDomDocument& doc) {
+  try {
+    doc.LoadFromString(body);
+  } catch (const std::exception&) {
+    return TServiceAnswer{TNotifyServices::MailResponse(false, {}, {}, 100, "Anfrage nicht lesbar"), "mail=unlesbar"};
+  }
+  if (const int code = CheckRequest(doc, o)) {
+    const char* text = code == 410 ? "Benutzername oder Passwort falsch" : "Anfrage falsch";
+    return TServiceAnswer{TNotifyServices::MailResponse(false, {}, {}, code, text), "mail=" + std::to_string(code)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TServiceAnswer TNotifyServices::AddJob(std::string_view requestBody) {
   TXmlDomDocument doc;
-  try {
-    doc.LoadFromString(requestBody);
-  } catch (const std::exception&) {
-    return {MailResponse(false, {}, {}, 100, "Anfrage nicht lesbar"), "mail=unlesbar"};
-  }
-  if (const int code = CheckRequest(doc, options_))
-    return {MailResponse(false, {}, {}, code, code == 410 ? "Benutzername oder Passwort falsch" : "Anfrage falsch"),
-            "mail=" + std::to_string(code)};
+  if (auto refused = ReadRequest(requestBody, options_, doc)) return *refused;
   const TXmlDomNode header = doc.DocumentElement().ChildElement("HEADER");
   const std::string key = header.ChildElement("ID").Text() + "\n" + header.ChildElement("SUBJECT").Text() + "\n" +
                           header.ChildElement("REMINDDATE").Text();
@@ -107,14 +117,7 @@ TServiceAnswer TNotifyServices::AddJob(std::string_view requestBody) {
 
 TServiceAnswer TNotifyServices::RemoveJob(std::string_view requestBody) {
   TXmlDomDocument doc;
-  try {
-    doc.LoadFromString(requestBody);
-  } catch (const std::exception&) {
-    return {MailResponse(false, {}, {}, 100, "Anfrage nicht lesbar"), "mail=unlesbar"};
-  }
-  if (const int code = CheckRequest(doc, options_))
-    return {MailResponse(false, {}, {}, code, code == 410 ? "Benutzername oder Passwort falsch" : "Anfrage falsch"),
-            "mail=" + std::to_string(code)};
+  if (auto refused = ReadRequest(requestBody, options_, doc)) return *refused;
   const std::string id = Trim(doc.DocumentElement().ChildElement("TRIGGERID").Text());
   std::lock_guard g(lock_);
   if (!jobs_.erase(id)) return {MailResponse(false, {}, {}, 220, "Auftrag unbekannt"), "mail=220"};

@@ -59,6 +59,26 @@ function(quovix_add_test name)
 endfunction()
 
 # quovix_add_bench(NAME SOURCES ... [LIBS ...])
+# A test program run as one CTest case inside dbus-run-session, so it talks to
+# a fake service on a private bus, never to the desktop's. FAKE names the
+# define and the fake's target (FAKE_NOTIFICATIONS quovix_fake_notifications).
+function(quovix_add_bus_test name)
+  cmake_parse_arguments(A "" "TEST;LABEL" "SOURCES;LIBS;FAKE;ENVIRONMENT" ${ARGN})
+  list(GET A_FAKE 0 define)
+  list(GET A_FAKE 1 fake)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${QUOVIX_TEST_ROOTS})
+  target_compile_definitions(${name} PRIVATE ${define}="$<TARGET_FILE:${fake}>")
+  add_dependencies(${name} ${fake})
+  find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
+  add_test(NAME ${A_TEST} COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+  set_tests_properties(${A_TEST} PROPERTIES LABELS ${A_LABEL} TIMEOUT 120)
+  if(A_ENVIRONMENT)
+    set_tests_properties(${A_TEST} PROPERTIES ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
+endfunction()
+
 function(quovix_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})

@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string Hex(const TDigest& digest, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : digest) out += {digits[b >> 4], digits[b & 15]};
-  return out;
-}
-
 // One query value in Windows-1252, form-encoded: a blank becomes "+", letters,
 // digits and "-._~" stay, every other byte is "%XX", so no value can add or
 // change a parameter.
@@ -92,7 +85,7 @@ std::string TSMSHttpCall::Query(std::string_view body, std::string_view number, 
 
 std::string TSMSHttpCall::Url(const std::string& baseUrl, const std::string& query, const std::string& hashKey) {
   // The query is ASCII by now; the key enters the digest in the system code page.
-  const std::string hash = Hex(THashing::DigestOf(query + Utf8ToWin1252(hashKey)), false);
+  const std::string hash = THashing::HexOf(THashing::DigestOf(query + Utf8ToWin1252(hashKey)), false);
   std::string base = baseUrl;
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base + query + "&hash=" + hash;
@@ -167,7 +160,7 @@ std::string TWriterRequestEMailNotificationBase::DateText(TDateTime local) {
 }
 
 std::string TWriterRequestEMailNotificationBase::PasswordDigest(const std::string& password) {
-  return Hex(THashing::DigestOf(Utf8ToWin1252(password)), true);
+  return THashing::HexOf(THashing::DigestOf(Utf8ToWin1252(password)), true);
 }
 
 void TWriterRequestEMailNotificationAdd::WriteContent(std::vector<std::string>& lines) const {

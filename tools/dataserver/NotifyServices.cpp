@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string Hex(const TDigest& d, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : d) out += {digits[b >> 4], digits[b & 15]};
-  return out;
-}
-
 std::string Param(const std::multimap<std::string, std::string>& p, const std::string& name) {
   const auto it = p.find(name);
   return it == p.end() ? std::string() : it->second;
@@ -38,7 +31,8 @@ TServiceAnswer TNotifyServices::Sms(const std::string& target, const std::multim
   // The hash covers the query exactly as it was sent, up to "&hash=".
   const size_t at = target.rfind("&hash=");
   if (at == std::string::npos) return {SmsError(1), "sms=ohne-hash"};
-  const std::string expected = Hex(THashing::DigestOf(target.substr(0, at) + Utf8ToWin1252(options_.smsKey)), false);
+  const std::string expected =
+      THashing::HexOf(THashing::DigestOf(target.substr(0, at) + Utf8ToWin1252(options_.smsKey)), false);
   if (target.substr(at + 6) != expected) return {SmsError(1), "sms=hash-falsch"};
   if (Param(params, "action") != "CreateJob") return {SmsError(2), "sms=aktion"};
   if (options_.smsUnreachable) return {SmsError(201), "sms=nicht-erreichbar"};
@@ -77,7 +71,7 @@ int CheckRequest(const TXmlDomDocument& doc, const TNotifyServiceOptions& o) {
   const std::string user = auth.ChildElement("USERNAME").Text();
   const std::string digest = auth.ChildElement("PASSWORD").Text();
   if (o.mailUser.empty() || user != o.mailUser ||
-      digest != Hex(THashing::DigestOf(Utf8ToWin1252(o.mailPassword)), true))
+      digest != THashing::HexOf(THashing::DigestOf(Utf8ToWin1252(o.mailPassword)), true))
     return 410;
   return 0;
 }

@@ -22,3 +22,11 @@ TDigest THashing::DigestOf(std::string_view stream) {
     throw std::runtime_error("MD5 digest failed");
   return digest;
 }
+
+std::string THashing::HexOf(const TDigest& digest, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  out.reserve(digest.size() * 2);
+  for (uint8_t b : digest) out += {digits[b >> 4], digits[b & 15]};
+  return out;
+}
